@@ -1,0 +1,20 @@
+#include "base/console.h"
+
+#include <unistd.h>
+
+#include <iostream>
+
+namespace wdn {
+
+void setUpConsoleStreams() {
+    std::cerr.setf(std::ios::unitbuf);
+    std::cerr.tie(&std::cout);
+}
+
+void printHighlighted(std::string_view text) {
+    std::cerr << "<font color=\"green\"><b>" << text << "</b></font>" << '\n' << std::flush;
+}
+
+bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+}  // namespace wdn

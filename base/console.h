@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string_view>
+
+namespace wdn {
+
+// Standard error unit-buffered and tied to standard output, so that the host sees
+// every message at once and in order with the few lines on standard output.
+void setUpConsoleStreams();
+
+// One console line in the host's green bold markup, followed by a line end.
+void printHighlighted(std::string_view text);
+
+// Progress indicators are shown only to a person at a terminal, never to the host.
+bool standardErrorIsTerminal();
+
+}  // namespace wdn

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace wdn::testing {
+
+// What a run of a program left behind.
+struct ProcessResult {
+    int exit_status = -1;  // -1 when it did not end normally (signal)
+    int signal = 0;
+    std::string standard_output;
+    std::string standard_error;
+};
+
+// Runs `program` with `arguments` (argument 0 is the program path itself), standard
+// input from /dev/null unless `standard_input` is given, in `working_directory`.
+ProcessResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& working_directory = std::filesystem::current_path(),
+                         const std::string& standard_input = {});
+
+// A fresh empty folder under the system's temporary folder, removed with its contents.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+
+std::filesystem::path fixturePath(const std::string& name);
+std::filesystem::path sharedNetworkPath(const std::string& name);
+std::filesystem::path examplePath();
+
+// The .inp files of the shared folder, sorted by name.
+std::vector<std::string> sharedNetworkNames();
+
+// Copies `source` into `folder` so that the tool writes its outputs there.
+std::filesystem::path copyInto(const std::filesystem::path& source, const std::filesystem::path& folder,
+                               const std::string& name = {});
+
+}  // namespace wdn::testing

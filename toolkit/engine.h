@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace wdn {
+
+// The code every classic call returns once the engine has trapped; the engine is then
+// never entered again.
+inline constexpr int engine_failed_code = 900;
+
+// True once a fault inside the engine (out-of-bounds access, unreachable instruction,
+// stack exhaustion) has been caught.
+bool engineFailed();
+
+// "\nThe EPANET engine failed: " followed by the trap's description.
+std::string engineFailureMessage();
+
+// Closes and deletes the engine's project, if any, so that its files reach the disk and
+// its temporary files are removed. Called on every way out of the process.
+void shutdownToolkit();
+
+}  // namespace wdn

@@ -1,0 +1,71 @@
+#pragma once
+
+// The classic EPANET 2 toolkit interface over one process-wide project, served by the
+// OWA EPANET 2.3.5 engine compiled into this program. Codes are EPANET's own: 0 success,
+// below 100 a warning, 100 and above an error.
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Object counts (ENgetcount)
+#define EN_NODECOUNT 0
+#define EN_TANKCOUNT 1
+#define EN_LINKCOUNT 2
+#define EN_PATCOUNT 3
+#define EN_CURVECOUNT 4
+#define EN_CONTROLCOUNT 5
+
+// Node types (ENgetnodetype)
+#define EN_JUNCTION 0
+#define EN_RESERVOIR 1
+#define EN_TANK 2
+
+// Link types (ENgetlinktype)
+#define EN_CVPIPE 0
+#define EN_PIPE 1
+#define EN_PUMP 2
+
+// Node values (ENgetnodevalue)
+#define EN_ELEVATION 0
+#define EN_BASEDEMAND 1
+#define EN_DEMAND 9
+#define EN_HEAD 10
+#define EN_PRESSURE 11
+
+// Link values (ENgetlinkvalue, ENsetlinkvalue)
+#define EN_DIAMETER 0
+#define EN_LENGTH 1
+#define EN_INITSTATUS 4
+#define EN_FLOW 8
+#define EN_STATUS 11
+
+// Time parameters (ENgettimeparam)
+#define EN_DURATION 0
+#define EN_HYDSTEP 1
+
+int ENopen(const char* input_file, const char* report_file, const char* output_file);
+int ENclose(void);
+int ENopenH(void);
+int ENinitH(int init_flag);
+int ENrunH(long* current_time);
+int ENnextH(long* time_step);
+int ENcloseH(void);
+int ENgetcount(int object, int* count);
+int ENgetlinkindex(const char* id, int* index);
+int ENgetlinkid(int index, char* id);
+int ENgetlinktype(int index, int* link_type);
+int ENgetlinknodes(int index, int* node1, int* node2);
+int ENgetlinkvalue(int index, int property, float* value);
+int ENsetlinkvalue(int index, int property, float value);
+int ENgetnodeindex(const char* id, int* index);
+int ENgetnodeid(int index, char* id);
+int ENgetnodetype(int index, int* node_type);
+int ENgetnodevalue(int index, int property, float* value);
+int ENgettimeparam(int parameter, long* value);
+int ENsaveinpfile(const char* file_name);
+int ENgeterror(int code, char* message, int max_length);
+
+#ifdef __cplusplus
+}
+#endif
