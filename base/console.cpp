@@ -18,3 +18,15 @@ void printHighlighted(std::string_view text) {
 bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 }  // namespace wdn
+
+namespace wdn {
+
+void printOpenFailure(std::string_view file_name) {
+    std::cerr << "\nCould not open the file :" << file_name << "\n(Fatal Error!)";
+}
+
+void printWriteFailure(std::string_view file_name) {
+    std::cerr << "\nCould not write the file :" << file_name << "\n(Fatal Error!)";
+}
+
+}  // namespace wdn

@@ -15,3 +15,14 @@ void printHighlighted(std::string_view text);
 bool standardErrorIsTerminal();
 
 }  // namespace wdn
+
+namespace wdn {
+
+// "\nCould not open the file :", the name and "\n(Fatal Error!)": shared by every phase
+// that opens a file.
+void printOpenFailure(std::string_view file_name);
+
+// The same for a file that opened but whose contents did not all reach the disk.
+void printWriteFailure(std::string_view file_name);
+
+}  // namespace wdn

@@ -1,0 +1,93 @@
+#include "output/text_output.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "base/console.h"
+
+namespace wdn {
+
+namespace {
+
+constexpr size_t flush_threshold = 1 << 20;
+
+// The platform's printf writes non-finite values as these words; keep that form.
+bool appendNonFinite(std::string& out, double value) {
+    if (std::isnan(value)) {
+        out += std::signbit(value) ? "-nan" : "nan";
+        return true;
+    }
+    if (std::isinf(value)) {
+        out += value < 0 ? "-inf" : "inf";
+        return true;
+    }
+    return false;
+}
+
+void appendFormatted(std::string& out, double value, std::chars_format format, int precision) {
+    if (appendNonFinite(out, value)) return;
+    char digits[400];
+    auto result = std::to_chars(digits, digits + sizeof digits, value, format, precision);
+    out.append(digits, result.ptr);
+}
+
+}  // namespace
+
+void appendGeneral(std::string& out, double value) { appendFormatted(out, value, std::chars_format::general, 6); }
+
+void appendFixed(std::string& out, double value) { appendFormatted(out, value, std::chars_format::fixed, 6); }
+
+bool TextOutput::open(const std::string& file_name) {
+    file_name_ = file_name;
+    file_ = std::fopen(file_name.c_str(), "w");
+    if (file_ == nullptr) {
+        printOpenFailure(file_name);
+        return false;
+    }
+    buffer_.reserve(flush_threshold + 4096);
+    return true;
+}
+
+TextOutput::~TextOutput() {
+    if (file_ != nullptr) std::fclose(file_);
+}
+
+void TextOutput::integer(int64_t value) {
+    char digits[24];
+    auto result = std::to_chars(digits, digits + sizeof digits, value);
+    buffer_.append(digits, result.ptr);
+    flushIfFull();
+}
+
+void TextOutput::general(double value) {
+    appendGeneral(buffer_, value);
+    flushIfFull();
+}
+
+void TextOutput::fixed(double value) {
+    appendFixed(buffer_, value);
+    flushIfFull();
+}
+
+void TextOutput::flushIfFull() {
+    if (buffer_.size() >= flush_threshold) flushBuffer();
+}
+
+void TextOutput::flushBuffer() {
+    if (file_ == nullptr || buffer_.empty()) return;
+    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) failed_ = true;
+    buffer_.clear();
+}
+
+bool TextOutput::finish() {
+    flushBuffer();
+    if (file_ != nullptr) {
+        if (std::fflush(file_) != 0) failed_ = true;
+        if (std::fclose(file_) != 0) failed_ = true;
+        file_ = nullptr;
+    }
+    if (failed_) printWriteFailure(file_name_);
+    return !failed_;
+}
+
+}  // namespace wdn
