@@ -1,0 +1,19 @@
+#include <memory>
+
+#include "app/command_line.h"
+#include "app/run_driver.h"
+#include "base/console.h"
+#include "toolkit/engine.h"
+
+int main(int argument_count, char** arguments) {
+    wdn::setUpConsoleStreams();
+    auto run = std::make_unique<wdn::Run>();
+    if (!wdn::parseCommandLine(argument_count, arguments, run->parameters, run->names)) {
+        wdn::printUsage(argument_count > 0 && arguments[0] != nullptr ? arguments[0] : "");
+        return static_cast<int>(wdn::ExitStatus::usage);
+    }
+    const wdn::RunStatus status = wdn::runPhases(*run);
+    // The engine's buffered report file reaches the disk only when its project is closed.
+    wdn::shutdownToolkit();
+    return static_cast<int>(wdn::finishRun(status));
+}

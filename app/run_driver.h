@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/exit_status.h"
+#include "base/run_parameters.h"
+#include "graph/graph_tables.h"
+#include "network/network_input.h"
+#include "network/network_tables.h"
+
+namespace wdn {
+
+// Everything one run builds, owned here and handed to the phases by reference; nothing is
+// released before the run ends.
+struct Run {
+    RunParameters parameters;
+    OutputNames names;
+    NetworkInput input;
+    NetworkTables network;
+    GraphTables graph;
+    GraphArrays arrays;
+};
+
+// What the phases reported: how many failures (missing section headers and output files
+// that could not be written, counted so that they cannot cancel), and the exit status.
+struct RunStatus {
+    int32_t failures = 0;
+    bool output_failed = false;
+    bool ended_early = false;  // a phase ended the run; it has written its own message
+    ExitStatus exit_status = ExitStatus::success;
+};
+
+// Opens the network file for the readers; the open-failure message when it cannot.
+bool openNetworkInput(const std::string& input_name, NetworkInput& input);
+
+// Graph tables, adjacency, hydraulic sampling with the arrays, and the partitioner.
+PhaseStatus runGraphPhase(Run& run);
+
+// Every phase once, in order; a failed input check or a phase that ends the run stops it.
+RunStatus runPhases(Run& run);
+
+// The complaint of a run with failures, and the exit status of the process.
+ExitStatus finishRun(const RunStatus& status);
+
+}  // namespace wdn

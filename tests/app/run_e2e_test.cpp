@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace wdn {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::copyInto;
+using testing::fixturePath;
+using testing::ProcessResult;
+using testing::readFile;
+using testing::runProgram;
+using testing::TempDir;
+
+const char* const application_error = "\nError in application!";
+
+ProcessResult runTool(const fs::path& folder, const std::vector<std::string>& values) {
+    std::vector<std::string> arguments{WDNPART_BINARY};
+    arguments.insert(arguments.end(), values.begin(), values.end());
+    return runProgram(WDNPART_BINARY, arguments, folder);
+}
+
+ProcessResult runFourZones(const fs::path& folder, const std::string& input) {
+    return runTool(folder, {input, "4", "1", "1", "1.0", "0", "5"});
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+const char* const output_suffixes[] = {".out.inp", ".pipes.txt", ".nodes.txt"};
+
+void expectOutputs(const fs::path& input, bool present) {
+    for (const char* suffix : output_suffixes) {
+        EXPECT_EQ(fs::is_regular_file(input.string() + suffix), present) << input.string() + suffix;
+    }
+}
+
+TEST(RunDriver, FewerThanSevenArgumentsShowTheUsageScreen) {
+    TempDir folder;
+    const fs::path input = copyInto(testing::examplePath(), folder.path());
+    const ProcessResult result = runTool(folder.path(), {input.string(), "4", "1", "1", "1.0", "0"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.standard_output, "");
+    EXPECT_EQ(result.standard_error.rfind(std::string("Usage: ") + WDNPART_BINARY + " <filename.inp>", 0), 0u);
+    EXPECT_EQ(std::count(result.standard_error.begin(), result.standard_error.end(), '\n'), 16);
+    expectOutputs(input, false);
+}
+
+TEST(RunDriver, AMissingInputFileEndsWithExitStatusTwoAndNoOutput) {
+    TempDir folder;
+    const fs::path input = folder / "absent.inp";
+    const ProcessResult result = runFourZones(folder.path(), input.string());
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.standard_error,
+              "\nCould not open the file :" + input.string() + "\n(Fatal Error!)" + application_error);
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+TEST(RunDriver, TheExampleNetworkRunsToTheEnd) {
+    TempDir folder;
+    const fs::path input = copyInto(testing::examplePath(), folder.path());
+    const ProcessResult result = runFourZones(folder.path(), input.string());
+    EXPECT_EQ(result.exit_status, 0) << result.standard_error;
+    EXPECT_EQ(result.standard_error.find(application_error), std::string::npos) << result.standard_error;
+    EXPECT_NE(result.standard_error.find("Edgecut:"), std::string::npos) << result.standard_error;
+    expectOutputs(input, true);
+    EXPECT_TRUE(fs::is_regular_file(input.string() + "rpt"));
+}
+
+// Missing section headers are failures of the reading phase, but the network is whole:
+// every file is written and the run still succeeds.
+TEST(RunDriver, MissingSectionHeadersAreReportedButEveryFileIsWritten) {
+    for (const char* fixture : {"no_pumps_header.inp", "no_pumps_no_valves_headers.inp"}) {
+        TempDir folder;
+        const fs::path input = copyInto(fixturePath(fixture), folder.path());
+        const ProcessResult result = runFourZones(folder.path(), input.string());
+        EXPECT_EQ(result.exit_status, 0) << fixture << result.standard_error;
+        EXPECT_TRUE(endsWith(result.standard_error, application_error)) << fixture << result.standard_error;
+        expectOutputs(input, true);
+    }
+}
+
+// One missing header and one output file that cannot be written must not cancel out.
+TEST(RunDriver, FailuresOfDifferentPhasesDoNotCancel) {
+    TempDir folder;
+    const fs::path input = copyInto(fixturePath("no_pumps_header.inp"), folder.path());
+    const std::string copy_name = input.string() + ".out.inp";
+    fs::create_directory(copy_name);  // the rewritten network file cannot be created
+    const ProcessResult result = runFourZones(folder.path(), input.string());
+    EXPECT_EQ(result.exit_status, 2) << result.standard_error;
+    EXPECT_NE(result.standard_error.find("\nCould not open the file :" + copy_name + "\n(Fatal Error!)"),
+              std::string::npos)
+        << result.standard_error;
+    EXPECT_TRUE(endsWith(result.standard_error, application_error)) << result.standard_error;
+    EXPECT_TRUE(fs::is_regular_file(input.string() + ".pipes.txt"));
+    EXPECT_TRUE(fs::is_regular_file(input.string() + ".nodes.txt"));
+}
+
+TEST(RunDriver, AnOutputFileThatCannotBeWrittenAloneFailsTheRun) {
+    TempDir folder;
+    const fs::path input = copyInto(testing::examplePath(), folder.path());
+    fs::create_directory(input.string() + ".nodes.txt");
+    const ProcessResult result = runFourZones(folder.path(), input.string());
+    EXPECT_EQ(result.exit_status, 2) << result.standard_error;
+    EXPECT_TRUE(endsWith(result.standard_error, application_error)) << result.standard_error;
+    EXPECT_TRUE(fs::is_regular_file(input.string() + ".out.inp"));
+    EXPECT_TRUE(fs::is_regular_file(input.string() + ".pipes.txt"));
+}
+
+// The engine's own message is the only place where the user learns why it refused the
+// network, so its report file must be complete even though the run ends early.
+TEST(RunDriver, ANetworkTheEngineRejectsEndsWithExitStatusFive) {
+    TempDir folder;
+    const fs::path input = copyInto(fixturePath("undefined_node_in_pipes.inp"), folder.path());
+    const ProcessResult result = runFourZones(folder.path(), input.string());
+    EXPECT_EQ(result.exit_status, 5) << result.standard_error;
+    EXPECT_NE(result.standard_error.find("\nCould not open the file :" + input.string() + "\n(Fatal Error!)"),
+              std::string::npos)
+        << result.standard_error;
+    EXPECT_EQ(result.standard_error.find(application_error), std::string::npos);
+    expectOutputs(input, false);
+    EXPECT_NE(readFile(input.string() + "rpt").find("Error 203: undefined node J4"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace wdn
