@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+// Whatever comes in, the tool ends with a message and the right exit status; it never
+// crashes, never reports a failed run as a success and never changes its input.
+namespace wdn {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::copyInto;
+using testing::fixturePath;
+using testing::ProcessResult;
+using testing::readFile;
+using testing::runProgram;
+using testing::TempDir;
+using testing::writeFile;
+
+const std::string open_failure = "\nCould not open the file :";
+const std::string application_error = "\nError in application!";
+const char* const output_suffixes[] = {".out.inp", ".pipes.txt", ".nodes.txt"};
+
+enum class Outputs { none, all };
+
+ProcessResult runTool(const fs::path& folder, const std::vector<std::string>& values) {
+    std::vector<std::string> arguments{WDNPART_BINARY};
+    arguments.insert(arguments.end(), values.begin(), values.end());
+    return runProgram(WDNPART_BINARY, arguments, folder);
+}
+
+void expectOutputs(const std::string& input, Outputs outputs, const std::string& label) {
+    for (const char* suffix : output_suffixes) {
+        const fs::path output = input + suffix;
+        EXPECT_EQ(fs::is_regular_file(output), outputs == Outputs::all) << label << ": " << output;
+    }
+}
+
+void expectRanCleanly(const ProcessResult& result, const std::string& label) {
+    EXPECT_EQ(result.signal, 0) << label << " died with a signal\n" << result.standard_error;
+    EXPECT_EQ(result.standard_error.find("runtime error"), std::string::npos) << label << result.standard_error;
+    EXPECT_EQ(result.standard_error.find("Sanitizer"), std::string::npos) << label << result.standard_error;
+}
+
+std::string exampleText() { return readFile(testing::examplePath()); }
+
+std::string withCrLf(const std::string& text) {
+    std::string converted;
+    for (char c : text) {
+        if (c == '\n') converted += '\r';
+        converted += c;
+    }
+    return converted;
+}
+
+struct FileCase {
+    const char* label;
+    std::function<std::string()> contents;
+    int exit_status;
+    const char* message;  // a text that must appear on standard error
+    Outputs outputs;
+};
+
+TEST(BadInput, FilesOfEveryKindEndWithTheirStatus) {
+    const FileCase cases[] = {
+        {"empty", [] { return std::string(); }, 5, "(Fatal Error!)", Outputs::none},
+        {"only blanks", [] { return std::string(" \t \n\n   \n\t\n"); }, 5, "(Fatal Error!)", Outputs::none},
+        {"binary bytes",
+         [] {
+             std::string bytes;
+             for (int i = 0; i < 4096; ++i) bytes += static_cast<char>((i * 131 + 7) % 256);
+             return bytes;
+         },
+         5, "(Fatal Error!)", Outputs::none},
+        {"NUL bytes inside lines",
+         [] {
+             std::string text = exampleText();
+             for (size_t at = text.find(" J1\t"); at != std::string::npos; at = text.find(" J1\t", at + 2)) {
+                 text[at] = '\0';
+             }
+             return text;
+         },
+         -1, "", Outputs::none},
+        {"one line of 10 MB", [] { return "[TITLE]\n" + std::string(10 << 20, 'x') + "\n" + exampleText(); }, -1,
+         "", Outputs::none},
+        {"a line of a million fields",
+         [] {
+             std::string line = " J1";
+             for (int i = 0; i < 1000000; ++i) line += "\t1";
+             std::string text = exampleText();
+             text.insert(text.find("[JUNCTIONS]") + 12, line + "\n");
+             return text;
+         },
+         -1, "", Outputs::none},
+        {"CR LF line ends", [] { return withCrLf(exampleText()); }, 0, "Edgecut:", Outputs::all},
+        {"byte order mark", [] { return "\xEF\xBB\xBF" + exampleText(); }, 0, "Edgecut:", Outputs::all},
+        {"undefined node", [] { return readFile(fixturePath("undefined_node_in_pipes.inp")); }, 5, "(Fatal Error!)",
+         Outputs::none},
+        {"duplicate identifier", [] { return readFile(fixturePath("engine_rejects_duplicate_id.inp")); }, 5,
+         "(Fatal Error!)", Outputs::none},
+        {"pipe from a node to itself", [] { return readFile(fixturePath("engine_rejects_pipe_to_itself.inp")); }, 5,
+         "(Fatal Error!)", Outputs::none},
+        {"unconnected node", [] { return readFile(fixturePath("engine_rejects_unconnected_node.inp")); }, 5,
+         "(Fatal Error!)", Outputs::none},
+        {"hydraulics that do not converge", [] { return readFile(fixturePath("hydraulics_do_not_converge.inp")); }, 0,
+         "Warning EPANET Calls returned warnings!", Outputs::all},
+    };
+    for (const FileCase& c : cases) {
+        TempDir folder;
+        const fs::path input = folder / "net.inp";
+        const std::string bytes = c.contents();
+        writeFile(input, bytes);
+        const ProcessResult result = runTool(folder.path(), {input.string(), "4", "1", "1", "1.0", "0", "5"});
+        expectRanCleanly(result, c.label);
+        if (c.exit_status >= 0) {
+            EXPECT_EQ(result.exit_status, c.exit_status) << c.label << "\n" << result.standard_error.substr(0, 2000);
+            expectOutputs(input.string(), c.outputs, c.label);
+        } else {
+            // Content that may or may not make a network: any defined end, outputs only with success.
+            EXPECT_TRUE(result.exit_status == 0 || result.exit_status == 5) << c.label << result.exit_status;
+            expectOutputs(input.string(), result.exit_status == 0 ? Outputs::all : Outputs::none, c.label);
+        }
+        EXPECT_NE(result.standard_error.find(c.message), std::string::npos)
+            << c.label << "\n" << result.standard_error.substr(0, 2000);
+        EXPECT_EQ(readFile(input), bytes) << c.label << ": the input changed";
+    }
+}
+
+TEST(BadInput, NamesThatAreNotReadableFiles) {
+    TempDir folder;
+    fs::create_directory(folder / "folder.inp");
+    const fs::path odd = folder / "r\xC3\xA9seau de l'est.inp";
+    copyInto(testing::examplePath(), folder.path(), odd.filename().string());
+    const struct {
+        const char* label;
+        fs::path input;
+        int exit_status;
+    } cases[] = {
+        {"directory", folder / "folder.inp", 2},
+        {"no such file", folder / "missing.inp", 2},
+        {"blanks and non-ASCII bytes", odd, 0},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult result = runTool(folder.path(), {c.input.string(), "3", "1", "1", "1.0", "0", "5"});
+        expectRanCleanly(result, c.label);
+        EXPECT_EQ(result.exit_status, c.exit_status) << c.label << result.standard_error;
+        if (c.exit_status != 0) {
+            EXPECT_EQ(result.standard_error, open_failure + c.input.string() + "\n(Fatal Error!)" + application_error)
+                << c.label;
+        }
+        expectOutputs(c.input.string(), c.exit_status == 0 ? Outputs::all : Outputs::none, c.label);
+    }
+}
+
+struct ArgumentCase {
+    std::vector<std::string> values;  // arguments 2 to 7
+    int exit_status;
+};
+
+TEST(BadInput, ArgumentsOfEveryKindEndWithTheirStatus) {
+    const ArgumentCase cases[] = {
+        {{"0", "1", "1", "1.0", "0", "5"}, 3},
+        {{"-5", "1", "1", "1.0", "0", "5"}, 3},
+        {{"1", "1", "1", "1.0", "0", "5"}, 0},
+        {{"2", "1", "1", "1.0", "0", "5"}, 0},
+        {{"500", "1", "1", "1.0", "0", "5"}, 0},
+        {{"2147483648", "1", "1", "1.0", "0", "5"}, 3},
+        {{"abc", "1", "1", "1.0", "0", "5"}, 3},
+        {{"4", "1", "1", "1.0", "-1", "5"}, 0},
+        {{"4", "1", "1", "1.0", "7", "5"}, 0},
+        {{"4", "1", "1", "1.0", "3", "0"}, 3},
+        {{"4", "1", "1", "1.0", "4", "0"}, 3},
+        {{"4", "1", "1", "1.0", "3", "4"}, 0},
+        {{"4", "1", "1", "1.0", "4", "4"}, 3},
+        {{"4", "1", "1", "1.0", "3", "5"}, 0},
+        {{"4", "1", "1", "1.0", "4", "5"}, 0},
+        {{"4", "1", "1", "1.0", "3", "49"}, 0},
+        {{"4", "1", "1", "1.0", "4", "49"}, 0},
+        {{"4", "1", "1", "1.0", "3", "50"}, 3},
+        {{"4", "1", "1", "1.0", "4", "50"}, 0},
+        {{"4", "1", "1", "1.0", "3", "5.9"}, 0},
+        {{"4", "1", "1", "1.0", "4", "5.9"}, 0},
+        {{"4", "1", "1", "1.0", "3", "nan"}, 3},
+        {{"4", "1", "1", "1.0", "4", "inf"}, 3},
+        {{"4", "1", "1", "1.0", "3", "1e40"}, 3},
+        {{"4", "-1", "1", "1.0", "0", "5"}, 0},
+        {{"4", "3", "3", "1.0", "0", "5"}, 0},
+        {{"4", "99", "99", "1.0", "0", "5"}, 0},
+        {{"4", "1", "-1", "1.0", "0", "5"}, 0},
+        {{"4", "1", "1", "nan", "0", "5"}, 0},
+        {{"4", "1", "1", "inf", "0", "5"}, 0},
+        {{"4", "1", "1", "-1", "0", "5"}, 0},
+        {{"4", "1", "1", "1e39", "0", "5"}, 0},
+    };
+    for (const ArgumentCase& c : cases) {
+        TempDir folder;
+        const fs::path input = copyInto(testing::examplePath(), folder.path());
+        std::vector<std::string> values{input.string()};
+        values.insert(values.end(), c.values.begin(), c.values.end());
+        std::string label;
+        for (const std::string& value : c.values) label += value + " ";
+        const ProcessResult result = runTool(folder.path(), values);
+        expectRanCleanly(result, label);
+        EXPECT_EQ(result.exit_status, c.exit_status) << label << "\n" << result.standard_error;
+        expectOutputs(input.string(), c.exit_status == 0 ? Outputs::all : Outputs::none, label);
+        EXPECT_EQ(readFile(input), readFile(testing::examplePath())) << label << ": the input changed";
+    }
+}
+
+TEST(BadInput, OutputsThatCannotBeWritten) {
+    for (const char* suffix : output_suffixes) {
+        for (const bool full_disk : {false, true}) {
+            TempDir folder;
+            const fs::path input = copyInto(testing::examplePath(), folder.path());
+            const std::string blocked = input.string() + suffix;
+            if (full_disk) {
+                fs::create_symlink("/dev/full", blocked);
+            } else {
+                fs::create_directory(blocked);
+            }
+            const std::string label = std::string(suffix) + (full_disk ? " on a full disk" : " is a directory");
+            const ProcessResult result = runTool(folder.path(), {input.string(), "4", "1", "1", "1.0", "0", "5"});
+            expectRanCleanly(result, label);
+            EXPECT_EQ(result.exit_status, 2) << label << result.standard_error;
+            const std::string expected = std::string(full_disk ? "\nCould not write the file :" : open_failure) +
+                                         blocked + "\n(Fatal Error!)";
+            EXPECT_NE(result.standard_error.find(expected), std::string::npos) << label << result.standard_error;
+            EXPECT_NE(result.standard_error.find(application_error), std::string::npos) << label;
+            for (const char* other : output_suffixes) {
+                if (other != suffix) EXPECT_TRUE(fs::is_regular_file(input.string() + other)) << label << other;
+            }
+            EXPECT_EQ(readFile(input), readFile(testing::examplePath())) << label;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace wdn
