@@ -2,11 +2,17 @@
 
 // The classic EPANET 2 toolkit interface over one process-wide project, served by the
 // OWA EPANET 2.3.5 engine compiled into this program. Codes are EPANET's own: 0 success,
-// below 100 a warning, 100 and above an error.
+// below 100 a warning, 100 and above an error; 900 (wdn::engine_failed_code) once the
+// engine has failed. ENopen replaces a project that is still open; without a project
+// ENclose returns 0, ENgeterror works, and every other call returns 102.
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+// Longest identifier (ENgetlinkid, ENgetnodeid fill EN_MAXID + 1 bytes) and longest message
+#define EN_MAXID 31
+#define EN_MAXMSG 255
 
 // Object counts (ENgetcount)
 #define EN_NODECOUNT 0
@@ -64,6 +70,7 @@ int ENgetnodetype(int index, int* node_type);
 int ENgetnodevalue(int index, int property, float* value);
 int ENgettimeparam(int parameter, long* value);
 int ENsaveinpfile(const char* file_name);
+// EPANET's text for `code`, cut to fit `max_length` bytes with its terminator.
 int ENgeterror(int code, char* message, int max_length);
 
 #ifdef __cplusplus

@@ -1,0 +1,255 @@
+// The classic interface over the translated engine: opening and rejecting networks, the
+// report file reaching the disk, reopening, temporary files, and the marshalling of values.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+#include "toolkit/engine.h"
+#include "toolkit/epanet2.h"
+
+namespace wdn {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* network_with_undefined_node =
+    "[JUNCTIONS]\n J1 10 5\n J2 10 5\n[RESERVOIRS]\n R1 50\n"
+    "[PIPES]\n P1 R1 J1 100 12 100\n P2 J1 J4 100 12 100\n P3 J1 J2 100 12 100\n[END]\n";
+
+// EPANET reserves its temporary names in the working directory; tests run inside a
+// fresh folder so that anything left behind shows.
+class InFolder {
+public:
+    InFolder() : previous_(fs::current_path()) { fs::current_path(folder_.path()); }
+    ~InFolder() { fs::current_path(previous_); }
+    const fs::path& path() const { return folder_.path(); }
+    fs::path operator/(const std::string& name) const { return folder_ / name; }
+
+private:
+    testing::TempDir folder_;
+    fs::path previous_;
+};
+
+std::set<std::string> entries(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// EPANET's temporary names: "en" and six random characters.
+std::set<std::string> temporaryNames(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const std::string& name : entries(folder)) {
+        if (name.size() == 8 && name.compare(0, 2, "en") == 0) names.insert(name);
+    }
+    return names;
+}
+
+// Flows of every link at every step, as raw float bits, and the time steps.
+std::vector<uint32_t> runHydraulics() {
+    std::vector<uint32_t> trace;
+    int links = 0;
+    EXPECT_EQ(ENgetcount(EN_LINKCOUNT, &links), 0);
+    EXPECT_EQ(ENopenH(), 0);
+    EXPECT_EQ(ENinitH(0), 0);
+    long step = 0;
+    do {
+        long time = 0;
+        if (ENrunH(&time) > 100) break;
+        trace.push_back(static_cast<uint32_t>(time));
+        for (int i = 1; i <= links; ++i) {
+            float flow = 0;
+            ENgetlinkvalue(i, EN_FLOW, &flow);
+            uint32_t bits;
+            std::memcpy(&bits, &flow, sizeof bits);
+            trace.push_back(bits);
+        }
+        if (ENnextH(&step) > 100) break;
+    } while (step > 0);
+    return trace;
+}
+
+TEST(ClassicOpen, RejectionsCarryEpanetsCodes) {
+    InFolder folder;
+    testing::writeFile(folder / "undefined_node.inp", network_with_undefined_node);
+    struct Case {
+        std::string input;
+        int code;
+    };
+    const Case cases[] = {
+        {(folder / "missing.inp").string(), 302},
+        {(folder / "undefined_node.inp").string(), 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(ENopen(c.input.c_str(), (c.input + "rpt").c_str(), ""), c.code);
+        EXPECT_EQ(ENclose(), 0);
+    }
+    EXPECT_FALSE(engineFailed());
+}
+
+// The guest buffers its files; the report of a rejected network is on disk only once the
+// project is closed, by ENclose or by the toolkit's shutdown on the way out.
+TEST(ClassicOpen, ReportOfRejectedNetworkReachesTheDisk) {
+    struct Case {
+        const char* name;
+        void (*close)();
+    };
+    const Case cases[] = {
+        {"ENclose", [] { ENclose(); }},
+        {"shutdownToolkit", [] { shutdownToolkit(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InFolder folder;
+        auto input = (folder / "net.inp").string();
+        testing::writeFile(input, network_with_undefined_node);
+        ASSERT_EQ(ENopen(input.c_str(), (input + "rpt").c_str(), ""), 200);
+        c.close();
+        EXPECT_NE(testing::readFile(input + "rpt").find("Error 203: undefined node J4 in [PIPES] section"),
+                  std::string::npos)
+            << testing::readFile(input + "rpt");
+    }
+}
+
+TEST(ClassicOpen, ReopeningRunsTheSameSimulation) {
+    InFolder folder;
+    auto input = testing::sharedNetworkPath("Net1.inp").string();
+    auto report = (folder / "Net1.inprpt").string();
+
+    ASSERT_EQ(ENopen(input.c_str(), report.c_str(), ""), 0);
+    auto first = runHydraulics();
+    ASSERT_EQ(ENclose(), 0);
+
+    ASSERT_EQ(ENopen(input.c_str(), report.c_str(), ""), 0);
+    auto second = runHydraulics();
+    // An ENopen over a project still open replaces it.
+    ASSERT_EQ(ENopen(input.c_str(), report.c_str(), ""), 0);
+    auto third = runHydraulics();
+    ASSERT_EQ(ENclose(), 0);
+
+    EXPECT_GT(first.size(), 13u * 24);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first, third);
+}
+
+// Normal runs, saved hydraulics (which EPANET keeps in a temporary file), rejected networks
+// and replaced projects leave nothing but the reports, in the working folder or in /tmp.
+TEST(ClassicOpen, LeavesNoTemporaryFiles) {
+    auto tmp_before = temporaryNames("/tmp");
+    {
+        InFolder folder;
+        auto net1 = testing::sharedNetworkPath("Net1.inp").string();
+        auto report = (folder / "Net1.inprpt").string();
+        auto rejected = (folder / "net.inp").string();
+        testing::writeFile(rejected, network_with_undefined_node);
+
+        ASSERT_EQ(ENopen(net1.c_str(), report.c_str(), ""), 0);
+        runHydraulics();
+        ASSERT_EQ(ENclose(), 0);
+
+        ASSERT_EQ(ENopen(net1.c_str(), report.c_str(), ""), 0);
+        ASSERT_EQ(ENopenH(), 0);
+        ASSERT_EQ(ENinitH(1), 0);
+        long time = 0;
+        ASSERT_EQ(ENrunH(&time), 0);
+        EXPECT_EQ(temporaryNames(folder.path()).size(), 1u) << "the saved hydraulics file";
+        ASSERT_EQ(ENopen(net1.c_str(), report.c_str(), ""), 0);
+        ASSERT_EQ(ENclose(), 0);
+
+        ASSERT_EQ(ENopen(rejected.c_str(), (rejected + "rpt").c_str(), ""), 200);
+        shutdownToolkit();
+
+        EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"Net1.inprpt", "net.inp", "net.inprpt"}));
+    }
+    EXPECT_EQ(temporaryNames("/tmp"), tmp_before);
+}
+
+TEST(ClassicCalls, WithoutProjectReportNoNetwork) {
+    ENclose();
+    int count = -1;
+    float value = -1;
+    long time = -1;
+    EXPECT_EQ(ENgetcount(EN_NODECOUNT, &count), 102);
+    EXPECT_EQ(ENgetlinkvalue(1, EN_FLOW, &value), 102);
+    EXPECT_EQ(ENrunH(&time), 102);
+    EXPECT_EQ(ENopenH(), 102);
+    EXPECT_EQ(ENclose(), 0);
+}
+
+TEST(ClassicCalls, ValuesCrossAsTheClassicTypes) {
+    InFolder folder;
+    auto input = testing::sharedNetworkPath("Net1.inp").string();
+    ASSERT_EQ(ENopen(input.c_str(), (folder / "Net1.inprpt").c_str(), ""), 0);
+
+    long duration = 0;
+    EXPECT_EQ(ENgettimeparam(EN_DURATION, &duration), 0);
+    EXPECT_EQ(duration, 24 * 3600);
+
+    int link = 0, node = 0, type = -1;
+    EXPECT_EQ(ENgetlinkindex("110", &link), 0);
+    char id[EN_MAXID + 1] = "";
+    EXPECT_EQ(ENgetlinkid(link, id), 0);
+    EXPECT_STREQ(id, "110");
+    EXPECT_EQ(ENgetlinktype(link, &type), 0);
+    EXPECT_EQ(type, EN_PIPE);
+    int from = 0, to = 0;
+    EXPECT_EQ(ENgetlinknodes(link, &from, &to), 0);
+    EXPECT_EQ(ENgetnodeid(from, id), 0);
+    EXPECT_STREQ(id, "2");
+
+    float diameter = 0;
+    EXPECT_EQ(ENgetlinkvalue(link, EN_DIAMETER, &diameter), 0);
+    EXPECT_EQ(diameter, 18.0f);
+    EXPECT_EQ(ENsetlinkvalue(link, EN_DIAMETER, 14.5f), 0);
+    EXPECT_EQ(ENgetlinkvalue(link, EN_DIAMETER, &diameter), 0);
+    EXPECT_EQ(diameter, 14.5f);
+
+    EXPECT_EQ(ENgetnodeindex("9", &node), 0);
+    EXPECT_EQ(ENgetnodetype(node, &type), 0);
+    EXPECT_EQ(type, EN_RESERVOIR);
+    float elevation = 0;
+    EXPECT_EQ(ENgetnodevalue(node, EN_ELEVATION, &elevation), 0);
+    EXPECT_EQ(elevation, 800.0f);
+
+    EXPECT_EQ(ENgetnodeindex("no such node", &node), 203);
+    EXPECT_EQ(ENgetlinkindex("no such link", &link), 204);
+
+    auto saved = (folder / "saved.inp").string();
+    EXPECT_EQ(ENsaveinpfile(saved.c_str()), 0);
+    EXPECT_NE(testing::readFile(saved).find("[PIPES]"), std::string::npos);
+    EXPECT_EQ(ENclose(), 0);
+}
+
+// EPANET's texts, cut to fit max_length bytes with the terminator.
+TEST(ClassicCalls, ErrorTextsFitTheGivenLength) {
+    struct Case {
+        int code;
+        int max_length;
+        std::string text;
+        int result = 0;
+    };
+    const Case cases[] = {
+        {302, EN_MAXMSG, "Error 302: cannot open input file"},
+        {302, 10, "Error 302"},
+        {302, 1, "", 251},
+        {200, EN_MAXMSG, "Error 200: one or more errors in input file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        char message[EN_MAXMSG + 1];
+        std::memset(message, 'x', sizeof message);
+        EXPECT_EQ(ENgeterror(c.code, message, c.max_length), c.result);
+        EXPECT_EQ(std::string(message), c.text);
+    }
+}
+
+}  // namespace
+}  // namespace wdn

@@ -1,0 +1,132 @@
+// Our translated engine against the same EPANET 2.3.5 engine under Node.js (epanet-js):
+// for every shared network the time steps, link flows and junction demands must be
+// bit-identical at every step. Both sides write the same dump; engine_oracle.mjs is the
+// Node side and writeDump below mirrors it line by line through the classic interface.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+#include "toolkit/engine.h"
+#include "toolkit/epanet2.h"
+
+namespace wdn {
+namespace {
+
+// Appends " " and the bits of `value` in hexadecimal.
+void appendFloatHex(std::string& line, float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    char text[10];
+    std::snprintf(text, sizeof text, " %08x", bits);
+    line.append(text, 9);
+}
+
+void writeDump(const std::filesystem::path& input, const std::filesystem::path& report,
+               const std::filesystem::path& dump_path) {
+    std::ofstream dump(dump_path, std::ios::binary);
+    int open_code = ENopen(input.c_str(), report.c_str(), "");
+    dump << "open " << open_code << "\n";
+    if (open_code <= 100) {
+        int links = 0, nodes = 0;
+        ENgetcount(EN_LINKCOUNT, &links);
+        ENgetcount(EN_NODECOUNT, &nodes);
+        dump << "links " << links << " nodes " << nodes << "\n";
+        std::vector<int> junctions;
+        for (int i = 1; i <= nodes; ++i) {
+            int type = -1;
+            ENgetnodetype(i, &type);
+            if (type == EN_JUNCTION) junctions.push_back(i);
+        }
+        int open_h = ENopenH();
+        int init_h = ENinitH(0);
+        dump << "openH " << open_h << " initH " << init_h << "\n";
+        std::string line;
+        for (;;) {
+            long time = 0;
+            int run_code = ENrunH(&time);
+            dump << "run " << run_code << " " << time << "\n";
+            if (run_code > 100) break;
+            line.clear();
+            line.push_back('F');
+            for (int i = 1; i <= links; ++i) {
+                float flow = 0;
+                ENgetlinkvalue(i, EN_FLOW, &flow);
+                appendFloatHex(line, flow);
+            }
+            dump << line << "\n";
+            line.clear();
+            line.push_back('D');
+            for (int i : junctions) {
+                float demand = 0;
+                ENgetnodevalue(i, EN_DEMAND, &demand);
+                appendFloatHex(line, demand);
+            }
+            dump << line << "\n";
+            long step = 0;
+            int next_code = ENnextH(&step);
+            dump << "next " << next_code << " " << step << "\n";
+            if (next_code > 100 || step <= 0) break;
+        }
+    }
+    dump << "close " << ENclose() << "\n";
+}
+
+// The first line where the dumps part, shortened, for the failure message.
+std::string firstDifference(const std::string& ours, const std::string& node) {
+    size_t line_start = 0;
+    int line = 1;
+    size_t i = 0;
+    while (i < ours.size() && i < node.size() && ours[i] == node[i]) {
+        if (ours[i] == '\n') {
+            ++line;
+            line_start = i + 1;
+        }
+        ++i;
+    }
+    auto excerpt = [&](const std::string& text) {
+        size_t from = i > line_start + 60 ? i - 60 : line_start;
+        return text.substr(from, 120);
+    };
+    return "line " + std::to_string(line) + ", column " + std::to_string(i - line_start + 1) +
+           "\n  ours: " + excerpt(ours) + "\n  node: " + excerpt(node);
+}
+
+class EngineComparison : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EngineComparison, StepsFlowsAndDemandsMatchNodeBitForBit) {
+    ASSERT_STRNE(WDNPART_NODE, "") << "Node.js was not found when the build was configured: install the "
+                                      "Debian package nodejs and configure again";
+    testing::TempDir folder;
+    auto input = testing::sharedNetworkPath(GetParam());
+    writeDump(input, folder / "ours.rpt", folder / "ours.dump");
+    ASSERT_FALSE(engineFailed()) << engineFailureMessage();
+
+    auto node = testing::runProgram(WDNPART_NODE, {WDNPART_NODE, WDNPART_ENGINE_ORACLE, input.string(),
+                                                   (folder / "node.dump").string()});
+    ASSERT_EQ(node.exit_status, 0) << node.standard_error;
+
+    std::string ours = testing::readFile(folder / "ours.dump");
+    std::string theirs = testing::readFile(folder / "node.dump");
+    ASSERT_GT(theirs.size(), 0u);
+    // A run that stopped at once would compare equal too: every network here runs.
+    EXPECT_NE(ours.find("\nF "), std::string::npos);
+    if (ours != theirs) FAIL() << "the dumps differ at " << firstDifference(ours, theirs);
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedNetworks, EngineComparison, ::testing::ValuesIn(testing::sharedNetworkNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name;
+                             for (char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace wdn

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+// Entries for the toolkit's own tests only.
+namespace wdn::engine_testing {
+
+// Size of the engine's memory in bytes (0 before the engine is first used).
+uint64_t guestMemorySize();
+
+// The engine's link value call with its result written to `guest_address` instead of the
+// toolkit's own result slot: an address outside the engine's memory makes it fault.
+int getLinkValueAt(int index, int property, uint32_t guest_address);
+
+// Enters the engine and stops it the way the guest's abort() (or, with `by_exit`, its exit())
+// does, through the same host import.
+int stopEngine(bool by_exit);
+
+}  // namespace wdn::engine_testing

@@ -1,0 +1,365 @@
+// The classic EPANET 2 interface over one process-wide project of the 2.3.5 engine.
+//
+// Every entry into the engine goes through enterEngine, which catches a trap of the
+// translated module and turns it into engine_failed_code; the engine is never entered again
+// afterwards. A trap leaves by longjmp through the bodies passed to enterEngine, so those
+// bodies hold no objects with destructors.
+
+#include "toolkit/epanet2.h"
+
+#include <cstring>
+#include <string>
+
+#include "toolkit/engine.h"
+#include "toolkit/engine_instance.h"
+#include "toolkit/engine_testing.h"
+#include "toolkit/messages.h"
+#include "wasm-rt-impl.h"
+
+namespace wdn {
+namespace {
+
+// EPANET's codes for the cases the classic layer answers itself.
+constexpr int insufficient_memory = 101;
+constexpr int no_message_for_code = 251;
+
+// Bytes of guest memory the toolkit keeps for results: a double and an int side by side.
+constexpr uint32_t result_slot_size = 16;
+// EN_MAXID + 1
+constexpr uint32_t id_buffer_size = 32;
+
+struct Toolkit {
+    bool failed = false;
+    std::string failure;    // description of the trap
+    bool started = false;   // constructors run, result slot allocated
+    uint32_t result = 0;    // guest address of the result slot
+    uint32_t project = 0;   // guest EN_Project, 0 when none exists
+};
+
+Toolkit& toolkit() {
+    static Toolkit state;
+    return state;
+}
+
+Z_epanet_instance_t* guest() { return engine::instance(); }
+
+double loadDouble(uint32_t address) {
+    double value;
+    std::memcpy(&value, engine::guestBytes(address), sizeof value);
+    return value;
+}
+
+int32_t loadInt(uint32_t address) {
+    int32_t value;
+    std::memcpy(&value, engine::guestBytes(address), sizeof value);
+    return value;
+}
+
+void noteTrap(wasm_rt_trap_t trap) {
+    Toolkit& state = toolkit();
+    state.failed = true;
+    const char* reason = engine::stopReason();
+    state.failure = reason != nullptr ? reason : wasm_rt_strerror(trap);
+    state.project = 0;
+}
+
+// Runs `body` inside the engine's trap guard, starting the engine on first use.
+template <typename Body>
+int enterEngine(Body body) {
+    Toolkit& state = toolkit();
+    if (state.failed) return engine_failed_code;
+    Z_epanet_instance_t* module = guest();
+    if (int trap = wasm_rt_impl_try()) {
+        noteTrap(static_cast<wasm_rt_trap_t>(trap));
+        return engine_failed_code;
+    }
+    if (!state.started) {
+        Z_epanetZ___wasm_call_ctors(module);
+        state.result = Z_epanetZ_malloc(module, result_slot_size);
+        if (state.result == 0) return insufficient_memory;
+        state.started = true;
+    }
+    return body(module);
+}
+
+// A copy of a host string in guest memory, from the guest's malloc; 0 when it has none left.
+// nullptr becomes the empty string, as the engine would read address 0 otherwise.
+uint32_t guestString(Z_epanet_instance_t* module, const char* text) {
+    if (text == nullptr) text = "";
+    size_t length = std::strlen(text);
+    if (length >= UINT32_MAX) return 0;
+    uint32_t address = Z_epanetZ_malloc(module, static_cast<uint32_t>(length + 1));
+    if (address == 0 || !engine::guestRange(address, length + 1)) return 0;
+    std::memcpy(engine::guestBytes(address), text, length + 1);
+    return address;
+}
+
+// Copies a guest text of at most `capacity` - 1 characters into `out`, terminated.
+void copyGuestText(uint32_t address, char* out, uint32_t capacity) {
+    if (out == nullptr || capacity == 0) return;
+    uint32_t length = 0;
+    while (length + 1 < capacity && engine::guestRange(address, length + 1) &&
+           engine::guestBytes(address)[length] != 0) {
+        ++length;
+    }
+    std::memcpy(out, engine::guestBytes(address), length);
+    out[length] = '\0';
+}
+
+// Closes the project so that its files reach the disk, then deletes it, which removes its
+// temporary files. EN_close comes first even after a rejected network: EN_deleteproject
+// closes only a project that opened, and the report holding the rejection would stay in the
+// guest's buffers.
+int closeProject(Z_epanet_instance_t* module) {
+    Toolkit& state = toolkit();
+    if (state.project == 0) return 0;
+    int code = static_cast<int32_t>(Z_epanetZ_EN_close(module, state.project));
+    int deleted = static_cast<int32_t>(Z_epanetZ_EN_deleteproject(module, state.project));
+    state.project = 0;
+    return code != 0 ? code : deleted;
+}
+
+// A project must exist for every call but ENopen: EPANET's "no network data available".
+constexpr int no_project = 102;
+
+template <typename Body>
+int withProject(Body body) {
+    return enterEngine([&](Z_epanet_instance_t* module) {
+        if (toolkit().project == 0) return no_project;
+        return body(module, toolkit().project);
+    });
+}
+
+// The engine's calls by shape: project, then the arguments, then the result address.
+using ArgumentCall = u32 (*)(Z_epanet_instance_t*, u32 project, u32 argument, u32 result);
+using PropertyCall = u32 (*)(Z_epanet_instance_t*, u32 project, u32 index, u32 property, u32 result);
+
+// Runs `call` with the result slot and hands the slot to `deliver` afterwards.
+template <typename Call, typename Deliver>
+int withResult(Call call, Deliver deliver) {
+    return withProject([&](Z_epanet_instance_t* module, uint32_t project) {
+        uint32_t slot = toolkit().result;
+        int code = static_cast<int32_t>(call(module, project, slot));
+        deliver(slot);
+        return code;
+    });
+}
+
+// An int result.
+int intOf(int argument, int* out, ArgumentCall call) {
+    return withResult(
+        [&](Z_epanet_instance_t* module, uint32_t project, uint32_t slot) {
+            return call(module, project, static_cast<uint32_t>(argument), slot);
+        },
+        [&](uint32_t slot) {
+            if (out != nullptr) *out = loadInt(slot);
+        });
+}
+
+// A double result, delivered as a float as the classic interface does.
+int floatOf(int index, int property, float* out, PropertyCall call) {
+    return withResult(
+        [&](Z_epanet_instance_t* module, uint32_t project, uint32_t slot) {
+            return call(module, project, static_cast<uint32_t>(index), static_cast<uint32_t>(property), slot);
+        },
+        [&](uint32_t slot) {
+            if (out != nullptr) *out = static_cast<float>(loadDouble(slot));
+        });
+}
+
+// A time, a long of 32 bits in the engine.
+template <typename Call>
+int timeOf(long* out, Call call) {
+    return withResult(call, [&](uint32_t slot) {
+        if (out != nullptr) *out = loadInt(slot);
+    });
+}
+
+// A call with no argument and no result.
+int projectCall(u32 (*call)(Z_epanet_instance_t*, u32 project)) {
+    return withProject([&](Z_epanet_instance_t* module, uint32_t project) {
+        return static_cast<int32_t>(call(module, project));
+    });
+}
+
+// An identifier in, an index out.
+int indexOf(const char* id, int* index, ArgumentCall call) {
+    return withProject([&](Z_epanet_instance_t* module, uint32_t project) {
+        uint32_t text = guestString(module, id);
+        if (text == 0) return insufficient_memory;
+        uint32_t slot = toolkit().result;
+        int code = static_cast<int32_t>(call(module, project, text, slot));
+        Z_epanetZ_free(module, text);
+        if (index != nullptr) *index = loadInt(slot);
+        return code;
+    });
+}
+
+// An index in, an identifier of at most EN_MAXID characters out.
+int idOf(int index, char* id, ArgumentCall call) {
+    return withProject([&](Z_epanet_instance_t* module, uint32_t project) {
+        uint32_t buffer = Z_epanetZ_malloc(module, id_buffer_size);
+        if (buffer == 0 || !engine::guestRange(buffer, id_buffer_size)) return insufficient_memory;
+        std::memset(engine::guestBytes(buffer), 0, id_buffer_size);
+        int code = static_cast<int32_t>(call(module, project, static_cast<uint32_t>(index), buffer));
+        copyGuestText(buffer, id, id_buffer_size);
+        Z_epanetZ_free(module, buffer);
+        return code;
+    });
+}
+
+}  // namespace
+
+bool engineFailed() { return toolkit().failed; }
+
+std::string engineFailureMessage() {
+    return std::string(toolkit_messages::engine_failed) + toolkit().failure;
+}
+
+void shutdownToolkit() {
+    if (toolkit().project != 0) enterEngine([](Z_epanet_instance_t* module) { return closeProject(module); });
+    engine::releaseGuestFiles();
+}
+
+namespace engine_testing {
+
+uint64_t guestMemorySize() { return toolkit().started ? guest()->w2c_memory.size : 0; }
+
+int getLinkValueAt(int index, int property, uint32_t guest_address) {
+    return withProject([&](Z_epanet_instance_t* module, uint32_t project) {
+        return static_cast<int32_t>(Z_epanetZ_EN_getlinkvalue(module, project, static_cast<uint32_t>(index),
+                                                              static_cast<uint32_t>(property), guest_address));
+    });
+}
+
+int stopEngine(bool by_exit) {
+    return enterEngine([&](Z_epanet_instance_t* module) {
+        if (by_exit) {
+            Z_wasi_snapshot_preview1Z_proc_exit(module->Z_wasi_snapshot_preview1_instance, 1);
+        } else {
+            Z_envZ__abort_js(module->Z_env_instance);
+        }
+        return 0;
+    });
+}
+
+}  // namespace engine_testing
+}  // namespace wdn
+
+using namespace wdn;
+
+extern "C" {
+
+int ENopen(const char* input_file, const char* report_file, const char* output_file) {
+    return enterEngine([&](Z_epanet_instance_t* module) {
+        closeProject(module);
+        uint32_t slot = toolkit().result;
+        int code = static_cast<int32_t>(Z_epanetZ_EN_createproject(module, slot));
+        if (code != 0) return code;
+        toolkit().project = static_cast<uint32_t>(loadInt(slot));
+        uint32_t input = guestString(module, input_file);
+        uint32_t report = guestString(module, report_file);
+        uint32_t output = guestString(module, output_file);
+        if (input == 0 || report == 0 || output == 0) {
+            code = insufficient_memory;
+        } else {
+            code = static_cast<int32_t>(Z_epanetZ_EN_open(module, toolkit().project, input, report, output));
+        }
+        Z_epanetZ_free(module, input);
+        Z_epanetZ_free(module, report);
+        Z_epanetZ_free(module, output);
+        return code;
+    });
+}
+
+int ENclose(void) {
+    return enterEngine([](Z_epanet_instance_t* module) { return closeProject(module); });
+}
+
+int ENopenH(void) { return projectCall(Z_epanetZ_EN_openH); }
+
+int ENinitH(int init_flag) {
+    return withProject([&](Z_epanet_instance_t* module, uint32_t project) {
+        return static_cast<int32_t>(Z_epanetZ_EN_initH(module, project, static_cast<uint32_t>(init_flag)));
+    });
+}
+
+int ENrunH(long* current_time) { return timeOf(current_time, Z_epanetZ_EN_runH); }
+
+int ENnextH(long* time_step) { return timeOf(time_step, Z_epanetZ_EN_nextH); }
+
+int ENcloseH(void) { return projectCall(Z_epanetZ_EN_closeH); }
+
+int ENgetcount(int object, int* count) { return intOf(object, count, Z_epanetZ_EN_getcount); }
+
+int ENgetlinkindex(const char* id, int* index) { return indexOf(id, index, Z_epanetZ_EN_getlinkindex); }
+
+int ENgetlinkid(int index, char* id) { return idOf(index, id, Z_epanetZ_EN_getlinkid); }
+
+int ENgetlinktype(int index, int* link_type) { return intOf(index, link_type, Z_epanetZ_EN_getlinktype); }
+
+int ENgetlinknodes(int index, int* node1, int* node2) {
+    return withProject([&](Z_epanet_instance_t* module, uint32_t project) {
+        uint32_t slot = toolkit().result;
+        int code = static_cast<int32_t>(
+            Z_epanetZ_EN_getlinknodes(module, project, static_cast<uint32_t>(index), slot, slot + 4));
+        if (node1 != nullptr) *node1 = loadInt(slot);
+        if (node2 != nullptr) *node2 = loadInt(slot + 4);
+        return code;
+    });
+}
+
+int ENgetlinkvalue(int index, int property, float* value) {
+    return floatOf(index, property, value, Z_epanetZ_EN_getlinkvalue);
+}
+
+int ENsetlinkvalue(int index, int property, float value) {
+    return withProject([&](Z_epanet_instance_t* module, uint32_t project) {
+        return static_cast<int32_t>(Z_epanetZ_EN_setlinkvalue(module, project, static_cast<uint32_t>(index),
+                                                              static_cast<uint32_t>(property), value));
+    });
+}
+
+int ENgetnodeindex(const char* id, int* index) { return indexOf(id, index, Z_epanetZ_EN_getnodeindex); }
+
+int ENgetnodeid(int index, char* id) { return idOf(index, id, Z_epanetZ_EN_getnodeid); }
+
+int ENgetnodetype(int index, int* node_type) { return intOf(index, node_type, Z_epanetZ_EN_getnodetype); }
+
+int ENgetnodevalue(int index, int property, float* value) {
+    return floatOf(index, property, value, Z_epanetZ_EN_getnodevalue);
+}
+
+int ENgettimeparam(int parameter, long* value) {
+    return timeOf(value, [&](Z_epanet_instance_t* module, uint32_t project, uint32_t slot) {
+        return Z_epanetZ_EN_gettimeparam(module, project, static_cast<uint32_t>(parameter), slot);
+    });
+}
+
+int ENsaveinpfile(const char* file_name) {
+    return withProject([&](Z_epanet_instance_t* module, uint32_t project) {
+        uint32_t name = guestString(module, file_name);
+        if (name == 0) return insufficient_memory;
+        int code = static_cast<int32_t>(Z_epanetZ_EN_saveinpfile(module, project, name));
+        Z_epanetZ_free(module, name);
+        return code;
+    });
+}
+
+int ENgeterror(int code, char* message, int max_length) {
+    // No project needed: the texts belong to the engine.
+    return enterEngine([&](Z_epanet_instance_t* module) {
+        if (message == nullptr || max_length <= 0) return no_message_for_code;
+        uint32_t capacity = static_cast<uint32_t>(max_length) + 1;
+        uint32_t buffer = Z_epanetZ_malloc(module, capacity);
+        if (buffer == 0 || !engine::guestRange(buffer, capacity)) return insufficient_memory;
+        std::memset(engine::guestBytes(buffer), 0, capacity);
+        int result = static_cast<int32_t>(
+            Z_epanetZ_EN_geterror(module, static_cast<uint32_t>(code), buffer, static_cast<uint32_t>(max_length)));
+        copyGuestText(buffer, message, capacity);
+        Z_epanetZ_free(module, buffer);
+        return result;
+    });
+}
+
+}  // extern "C"
