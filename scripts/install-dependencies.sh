@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing need, only those that are missing.
 set -euo pipefail
 
-packages=(cmake g++ make libmetis-dev wabt nodejs npm libgtest-dev clang-14 libclang-rt-14-dev)
+packages=(cmake g++ make libmetis-dev wabt nodejs npm libgtest-dev zlib1g-dev clang-14 libclang-rt-14-dev chromium)
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+#include "zones/resilience.h"
+#include "zones/zone_assessment.h"
+#include "zones/zone_options.h"
+#include "zones/zone_run.h"
+#include "zones/zone_table.h"
+
+namespace wdn {
+namespace {
+
+using testing::fixturePath;
+
+constexpr const char* header = "D#ID\tC#elevation\tC#base_demand\tC#xx\tC#yy\tD#type\tD#zone\n";
+
+struct TableCase {
+    const char* name;
+    std::string contents;
+    bool accepted;
+    const char* message_part;  // expected in the message of a rejected table
+};
+
+TEST(ZoneTable, AcceptsWhatTheToolWritesAndRejectsTheRest) {
+    const std::vector<TableCase> cases = {
+        {"as written", std::string(header) + "J1\t0\t0\t0\t0\t201\t3\t\nJ2\t0\t0\t0\t0\t201\t0\t\n\n\n", true, ""},
+        {"CR LF and columns in another order", "D#zone\tD#ID\r\n1\tJ1\r\n-2\tJ2\r\n", true, ""},
+        {"no zone column", "D#ID\tC#xx\nJ1\t0\n", false, "has no column D#zone"},
+        {"no identifier column", "D#zone\n1\n", false, "has no column D#ID"},
+        {"fractional zone", std::string(header) + "J1\t0\t0\t0\t0\t201\t1.5\t\n", false, "line 2: the zone \"1.5\""},
+        {"word as zone", std::string(header) + "J1\t0\t0\t0\t0\t201\tzero\t\n", false, "\"zero\" is not an integer"},
+        {"empty zone", std::string(header) + "J1\t0\t0\t0\t0\t201\t\t\n", false, "\"\" is not an integer"},
+        {"zone beyond 32 bits", std::string(header) + "J1\t0\t0\t0\t0\t201\t99999999999\t\n", false, "not an integer"},
+        {"short row", std::string(header) + "J1\t0\n", false, "line 2: the row has no value in column D#zone"},
+        {"header only", std::string(header) + "\n\n", false, "holds no node"},
+        {"empty file", "", false, "holds no node"},
+    };
+    for (const TableCase& c : cases) {
+        ZoneTable table;
+        std::string error;
+        EXPECT_EQ(parseZoneTable("t.nodes.txt", c.contents, table, error), c.accepted) << c.name;
+        if (c.accepted) continue;
+        EXPECT_NE(error.find(c.message_part), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(error.rfind("wdnzones: t.nodes.txt", 0), 0u) << c.name << ": " << error;
+    }
+    ZoneTable table;
+    std::string error;
+    ASSERT_TRUE(parseZoneTable("t", "D#zone\tD#ID\r\n1\tJ1\r\n-2\tJ2\r\n", table, error));
+    ASSERT_EQ(table.rows.size(), 2u);
+    EXPECT_EQ(table.rows[1].id, "J2");
+    EXPECT_EQ(table.rows[1].zone, -2);
+}
+
+ZoneModel loadModel(const std::string& network, const std::string& table) {
+    ZoneModel model;
+    std::string error;
+    EXPECT_TRUE(readZoneModel(fixturePath(network).string(), fixturePath(table).string(), model, error)) << error;
+    return model;
+}
+
+TEST(ZoneModelMatching, NamesTheMissingAndTheUnknownNodes) {
+    testing::TempDir dir;
+    // J3 and J4 lack a row; X1 and x2 name nothing (identifiers are case-sensitive).
+    std::string contents = header;
+    for (const char* id : {"R1", "J1", "J2", "j3", "X1", "J5", "J6", "J7", "J8"})
+        contents += std::string(id) + "\t0\t0\t0\t0\t201\t0\t\n";
+    testing::writeFile(dir / "t.nodes.txt", contents);
+    ZoneModel model;
+    std::string error;
+    EXPECT_FALSE(readZoneModel(fixturePath("zones_two_loops.inp").string(), (dir / "t.nodes.txt").string(), model, error));
+    EXPECT_NE(error.find("2 nodes of the network are missing from the node table: \"J3\", \"J4\"\n"), std::string::npos)
+        << error;
+    EXPECT_NE(error.find("2 rows of the node table name no node of the network: \"j3\", \"X1\"\n"), std::string::npos)
+        << error;
+}
+
+TEST(ZoneModelMatching, ListsOnlyTheFirstFewNames) {
+    ZoneModel model = loadModel("zones_two_loops.inp", "zones_two_loops.nodes.txt");
+    ZoneTable table;
+    table.rows.push_back({"R1", 0, 2});
+    std::string error;
+    EXPECT_FALSE(assignZones(table, "t", model, error));
+    EXPECT_NE(error.find("8 nodes of the network are missing from the node table: \"J1\", \"J2\", \"J3\", \"J4\", "
+                         "\"J5\", ...\n"),
+              std::string::npos)
+        << error;
+}
+
+TEST(ZoneModelMatching, ReadsZonesCoordinatesAndVertices) {
+    const ZoneModel model = loadModel("zones_two_loops.inp", "zones_two_loops.nodes.txt");
+    ASSERT_EQ(model.nodes.size(), 9u);
+    ASSERT_EQ(model.links.size(), 10u);
+    EXPECT_EQ(model.zone_labels, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(model.nodes[8].id, "R1");
+    EXPECT_EQ(model.nodes[8].kind, NodeKind::reservoir);
+    EXPECT_EQ(model.nodes[4].zone, 1);  // J5
+    EXPECT_DOUBLE_EQ(model.nodes[4].position.x, 40.0);
+    const ZoneLink& joining = model.links[5];
+    EXPECT_EQ(joining.id, "PJ");
+    ASSERT_EQ(joining.vertices.size(), 1u);
+    EXPECT_DOUBLE_EQ(joining.vertices[0].y, 12.0);
+}
+
+// Two loops joined by PJ; zone 0 holds the reservoir and the left loop. By hand, with one
+// unit edge per link: m = 10; zone 0 has 5 links inside and degree sum 1+3+3+2+2 = 11,
+// zone 1 has 4 links inside and degree sum 3+2+2+2 = 9, so
+// Q = (5/10 - (11/20)^2) + (4/10 - (9/20)^2) = 0.5 - 0.3025 + 0.4 - 0.2025 = 0.395.
+TEST(ZoneStructure, TwoLoopsJoinedByOnePipe) {
+    const ZoneModel model = loadModel("zones_two_loops.inp", "zones_two_loops.nodes.txt");
+    LinkRoles roles;
+    findBoundaryLinks(model, roles);
+    EXPECT_EQ(roles.boundary, (std::vector<char>{0, 0, 0, 0, 0, 1, 0, 0, 0, 0}));
+    const std::vector<ZoneFigures> zones = measureZones(model, roles);
+    ASSERT_EQ(zones.size(), 2u);
+    EXPECT_EQ(zones[0].components, 1);
+    EXPECT_EQ(zones[1].components, 1);
+    EXPECT_EQ(zones[0].sources(), 1);
+    EXPECT_EQ(zones[1].sources(), 0);
+    EXPECT_EQ(zones[0].boundary_links, 1);
+    // 500 m inside zone 0, 400 m inside zone 1, and half of PJ's 200 m to each.
+    EXPECT_DOUBLE_EQ(zones[0].pipe_length, 600.0);
+    EXPECT_DOUBLE_EQ(zones[1].pipe_length, 500.0);
+    EXPECT_DOUBLE_EQ(zones[0].base_demand, 4.0);
+    const std::vector<ZonePair> pairs = countZonePairs(model, roles);
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0].links, 1);
+    EXPECT_DOUBLE_EQ(pairs[0].diameter_sum, 150.0);
+    EXPECT_NEAR(modularity(model), 0.395, 1e-12);
+}
+
+TEST(ZoneStructure, ModularityOfOneZoneIsZeroAndOfSingletonsNegative) {
+    ZoneModel model = loadModel("zones_two_loops.inp", "zones_two_loops.nodes.txt");
+    for (ZoneNode& node : model.nodes) node.zone = 0;
+    model.zone_labels = {0};
+    EXPECT_NEAR(modularity(model), 0.0, 1e-12);
+    // Every node alone: no link inside, Q = -sum (k_i / 2m)^2 = -(1+9+9+4+4+9+4+4+4)/400 = -0.12.
+    model.zone_labels.clear();
+    for (size_t i = 0; i < model.nodes.size(); ++i) {
+        model.nodes[i].zone = static_cast<int32_t>(i);
+        model.zone_labels.push_back(static_cast<int32_t>(i));
+    }
+    EXPECT_NEAR(modularity(model), -0.12, 1e-12);
+}
+
+// Zone 1 is loop B (on PJ) and loop C (on PK): two pieces, two inlets to choose from.
+TEST(ZoneStructure, ZoneInTwoPiecesAndTheChoiceOfInlets) {
+    const ZoneModel model = loadModel("zones_three_loops.inp", "zones_three_loops.nodes.txt");
+    LinkRoles roles;
+    findBoundaryLinks(model, roles);
+    std::vector<ZoneFigures> zones = measureZones(model, roles);
+    EXPECT_EQ(zones[0].components, 1);
+    EXPECT_EQ(zones[1].components, 2);
+
+    // Mean flows, positive from start to end: PJ (index 5) 4 into zone 1, PK (index 10) 8.
+    std::vector<double> flow(model.links.size(), 0.0);
+    flow[5] = 4.0;
+    flow[10] = 8.0;
+    struct InletCase {
+        int feeds;
+        std::vector<int32_t> inlets_of_zone_1;
+    };
+    for (const InletCase& c : std::vector<InletCase>{{0, {}}, {1, {10}}, {2, {10, 5}}, {5, {10, 5}}}) {
+        chooseInlets(model, flow, c.feeds, roles, zones);
+        EXPECT_EQ(zones[1].inlets, c.inlets_of_zone_1) << c.feeds;
+        EXPECT_TRUE(zones[0].inlets.empty()) << "outflows are never inlets";
+        EXPECT_EQ(roles.closed[5], c.feeds < 2) << c.feeds;
+        EXPECT_EQ(roles.closed[10], c.feeds < 1) << c.feeds;
+    }
+
+    // A reversed flow feeds the start's zone; equal inflows keep the earlier link.
+    flow[5] = -3.0;
+    flow[10] = -3.0;
+    chooseInlets(model, flow, 1, roles, zones);
+    EXPECT_EQ(zones[0].inlets, (std::vector<int32_t>{5}));
+    EXPECT_EQ(roles.inlet_of[5], 0);
+    EXPECT_EQ(roles.inlet_of[10], -1);
+
+    // With PJ closed, loop B (J5 to J8) is cut off from the reservoir.
+    std::vector<char> open(model.links.size(), 1);
+    open[5] = 0;
+    const std::vector<char> reached = reachFromSources(model, open);
+    for (size_t i = 0; i < model.nodes.size(); ++i) {
+        const bool in_loop_b = model.nodes[i].id >= "J5" && model.nodes[i].id <= "J8" && model.nodes[i].id.size() == 2;
+        EXPECT_EQ(reached[i] != 0, !in_loop_b) << model.nodes[i].id;
+    }
+}
+
+// By hand: a reservoir of head 60 gives 10 L/s (Q H = 600); a pump lifts 5 L/s by 20 m
+// (100); demands: a junction of 8 L/s at head 40 and elevation 10, a filling tank of 7 L/s
+// at head 30 and bottom 20. With a required pressure of 5 m:
+// delivered = 8*40 + 7*30 = 530; required = 8*(10+5) + 7*(20+5) = 295;
+// index = (530 - 295) / (700 - 295) = 235 / 405.
+TEST(Resilience, TodiniIndexByHand) {
+    ResilienceStep step;
+    step.delivered = 8 * 40 + 7 * 30;
+    step.demand_elevation = 8 * 10 + 7 * 20;
+    step.demand_total = 15;
+    step.supplied = 600 + 100;
+    EXPECT_NEAR(resilienceIndex(step, 5.0), 235.0 / 405.0, 1e-12);
+    // The supply no larger than the required power: undefined.
+    EXPECT_TRUE(std::isnan(resilienceIndex(step, 40.0)));
+
+    // Over a run: steps weighted by length; undefined steps left out; equal weights when
+    // no step has a length (a single-period run).
+    ResilienceStep other = step;
+    other.delivered = 295 + 0.5 * 405;  // index 0.5
+    step.weight = 3600;
+    other.weight = 1800;
+    ResilienceStep undefined;
+    undefined.weight = 7200;
+    EXPECT_NEAR(runResilience({step, other, undefined}, 5.0), (235.0 / 405.0 * 2 + 0.5) / 3, 1e-12);
+    step.weight = other.weight = 0;
+    EXPECT_NEAR(runResilience({step, other}, 5.0), (235.0 / 405.0 + 0.5) / 2, 1e-12);
+    EXPECT_TRUE(std::isnan(runResilience({undefined}, 5.0)));
+}
+
+TEST(ZoneFiguresHelpers, ImbalanceAndFormats) {
+    EXPECT_DOUBLE_EQ(imbalance({1.0, 2.0, 3.0}), 1.5);
+    EXPECT_TRUE(std::isnan(imbalance({0.0, 0.0})));
+    EXPECT_EQ(formatClock(0), "0:00:00");
+    EXPECT_EQ(formatClock(36 * 3600 + 5 * 60 + 7), "36:05:07");
+    EXPECT_EQ(formatFigure(12.3456789), "12.3457");
+    EXPECT_EQ(formatFigure(no_value), "n/a");
+}
+
+struct OptionCase {
+    std::vector<const char*> arguments;
+    ZoneCommand command;
+    int feeds;
+    double min_pressure;
+    const char* prefix;
+    const char* error_part;
+};
+
+TEST(ZoneCommandLine, OptionsOperandsAndMisuse) {
+    const std::vector<OptionCase> cases = {
+        {{"n.inp", "d/n.inp.nodes.txt"}, ZoneCommand::assess, 1, 0.0, "d/n.inp", ""},
+        {{"--feeds", "2", "n.inp", "t.txt", "--min-pressure=20.5"}, ZoneCommand::assess, 2, 20.5, "t", ""},
+        {{"n.inp", "d.x/table", "--output", "out/p"}, ZoneCommand::assess, 1, 0.0, "out/p", ""},
+        {{"n.inp", "d.x/table"}, ZoneCommand::assess, 1, 0.0, "d.x/table", ""},
+        {{"n.inp", "t", "--help"}, ZoneCommand::help, 1, 0.0, "", ""},
+        {{"--version"}, ZoneCommand::version, 1, 0.0, "", ""},
+        {{"n.inp"}, ZoneCommand::misuse, 1, 0.0, "", "expected a network file and a node table"},
+        {{"n.inp", "t", "extra"}, ZoneCommand::misuse, 1, 0.0, "", "expected a network file"},
+        {{"n.inp", "t", "--feeds", "-1"}, ZoneCommand::misuse, 1, 0.0, "", "invalid number of feeds"},
+        {{"n.inp", "t", "--feeds", "2x"}, ZoneCommand::misuse, 1, 0.0, "", "'2x'"},
+        {{"n.inp", "t", "--min-pressure", "nan"}, ZoneCommand::misuse, 1, 0.0, "", "invalid minimum pressure"},
+        {{"n.inp", "t", "--output"}, ZoneCommand::misuse, 1, 0.0, "", "requires an argument -- '--output'"},
+        {{"n.inp", "t", "--colour"}, ZoneCommand::misuse, 1, 0.0, "", "unrecognized option '--colour'"},
+        {{"--", "--odd.inp", "t"}, ZoneCommand::assess, 1, 0.0, "t", ""},
+    };
+    for (const OptionCase& c : cases) {
+        std::vector<const char*> argv = {"wdnzones"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        ZoneOptions options;
+        std::string error;
+        const ZoneCommand command = parseZoneOptions(static_cast<int>(argv.size()), argv.data(), options, error);
+        const std::string label = c.arguments.empty() ? "" : c.arguments.back();
+        EXPECT_EQ(command, c.command) << label;
+        if (command == ZoneCommand::misuse) {
+            EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
+        }
+        if (command != ZoneCommand::assess) continue;
+        EXPECT_EQ(options.feeds, c.feeds) << label;
+        EXPECT_DOUBLE_EQ(options.min_pressure, c.min_pressure) << label;
+        EXPECT_EQ(options.output_prefix, c.prefix) << label;
+    }
+}
+
+}  // namespace
+}  // namespace wdn

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+#include "toolkit/epanet2.h"
+
+namespace wdn {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProcessResult;
+using testing::readFile;
+using testing::TempDir;
+
+std::vector<std::string> splitTabs(const std::string& line) {
+    std::vector<std::string> fields;
+    std::stringstream stream(line);
+    std::string field;
+    while (std::getline(stream, field, '\t')) fields.push_back(field);
+    return fields;
+}
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+// Links of a pipe table whose two ends carry different zones.
+std::set<std::string> boundaryOfPipeTable(const std::string& table) {
+    std::stringstream lines(table);
+    std::string line;
+    std::getline(lines, line);
+    std::map<std::string, size_t> column;
+    const std::vector<std::string> header = splitTabs(line);
+    for (size_t i = 0; i < header.size(); ++i) column[trimmed(header[i])] = i;
+    std::set<std::string> boundary;
+    while (std::getline(lines, line)) {
+        const std::vector<std::string> fields = splitTabs(line);
+        if (fields.size() < header.size()) continue;
+        if (fields[column.at("D#start_zone")] != fields[column.at("D#end_zone")]) boundary.insert(fields[column.at("D#ID")]);
+    }
+    return boundary;
+}
+
+// Link features of the GeoJSON file, one a line: the ids whose `property` is true.
+std::set<std::string> linksWith(const std::string& geojson, const std::string& property) {
+    std::set<std::string> ids;
+    std::stringstream lines(geojson);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.find("\"LineString\"") == std::string::npos) continue;
+        if (line.find("\"" + property + "\":true") == std::string::npos) continue;
+        const size_t at = line.find("\"id\":\"") + 6;
+        ids.insert(line.substr(at, line.find('"', at) - at));
+    }
+    return ids;
+}
+
+int summaryNumber(const std::string& summary, const std::string& label) {
+    const size_t at = summary.find("\n" + label + ": ");
+    return at == std::string::npos ? -1 : std::stoi(summary.substr(at + label.size() + 3));
+}
+
+// Links closed in the network file as the engine reads it; empty with `opened` false when
+// the engine rejects the file.
+std::set<std::string> closedLinks(const fs::path& network, bool& opened) {
+    std::set<std::string> closed;
+    const std::string report = network.string() + ".test.rpt";
+    opened = ENopen(network.c_str(), report.c_str(), "") < 100;
+    int count = 0;
+    if (opened) ENgetcount(EN_LINKCOUNT, &count);
+    for (int i = 1; i <= count; ++i) {
+        float status = 1;
+        char id[EN_MAXID + 1] = {};
+        ENgetlinkvalue(i, EN_INITSTATUS, &status);
+        ENgetlinkid(i, id);
+        if (status == 0) closed.insert(id);
+    }
+    ENclose();
+    return closed;
+}
+
+class SharedNetworkZones : public ::testing::TestWithParam<std::string> {};
+
+// wdnpart divides the network, wdnzones assesses its tables: every boundary link of the
+// pipe table is found, and the zoned network is the original one with exactly the closed
+// boundary links added to its closed links.
+TEST_P(SharedNetworkZones, AssessesTheZoningOfWdnpart) {
+    TempDir dir;
+    const fs::path network = testing::copyInto(testing::sharedNetworkPath(GetParam()), dir.path(), "net.inp");
+    const ProcessResult part = testing::runProgram(WDNPART_BINARY, {WDNPART_BINARY, "net.inp", "5", "1", "1", "1.0", "0", "5"},
+                                                   dir.path());
+    ASSERT_EQ(part.exit_status, 0) << part.standard_error;
+    const ProcessResult run = testing::runProgram(WDNZONES_BINARY, {WDNZONES_BINARY, "net.inp", "net.inp.nodes.txt"}, dir.path());
+    ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+
+    const std::set<std::string> table_boundary = boundaryOfPipeTable(readFile(dir / "net.inp.pipes.txt"));
+    const std::string geojson = readFile(dir / "net.inp.zones.geojson");
+    EXPECT_EQ(linksWith(geojson, "boundary"), table_boundary);
+    const std::string summary = "\n" + run.standard_output;
+    EXPECT_EQ(summaryNumber(summary, "Boundary links"), int(table_boundary.size()));
+
+    const std::set<std::string> inlets = linksWith(geojson, "inlet");
+    const std::set<std::string> closed_now = linksWith(geojson, "closed");
+    const int refused = summaryNumber(summary, "Boundary links the engine cannot close");
+    EXPECT_EQ(summaryNumber(summary, "Kept inlets"), int(inlets.size()));
+    EXPECT_EQ(closed_now.size(), table_boundary.size() - inlets.size() - refused);
+
+    bool opened = false;
+    std::set<std::string> expected = closedLinks(network, opened);
+    ASSERT_TRUE(opened);
+    expected.insert(closed_now.begin(), closed_now.end());
+    const std::set<std::string> zoned = closedLinks(dir / "net.inp.zoned.inp", opened);
+    ASSERT_TRUE(opened) << "the engine rejects the zoned network";
+    EXPECT_EQ(zoned, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shared, SharedNetworkZones, ::testing::ValuesIn(testing::sharedNetworkNames()),
+                         [](const auto& info) {
+                             std::string name = info.param.substr(0, info.param.find('.'));
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace wdn

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <string_view>
+
+// Every text that wdnzones writes on the console.
+namespace wdn::zones_messages {
+
+inline constexpr std::string_view program_name = "wdnzones";
+
+// Prefix of every error line, GNU style.
+inline constexpr std::string_view error_prefix = "wdnzones: ";
+
+inline constexpr std::string_view usage_line =
+    "Usage: wdnzones NETWORK.inp NODE_TABLE [--feeds N] [--min-pressure P] [--output PREFIX]\n";
+
+inline constexpr std::string_view help_text =
+    "Assesses a zoning of an EPANET network as district metered areas.\n"
+    "\n"
+    "NODE_TABLE is a node table as wdnpart writes it: its D#ID and D#zone columns give the\n"
+    "zone of every node of NETWORK.inp.\n"
+    "\n"
+    "Options:\n"
+    "  --feeds N          boundary links kept open as metered inlets per zone (default 1)\n"
+    "  --min-pressure P   pressure required at demand junctions, in the network's pressure\n"
+    "                     units (default 0)\n"
+    "  --output PREFIX    write PREFIX.report.html, PREFIX.zones.geojson, PREFIX.zoned.inp and\n"
+    "                     the engine's report PREFIX.zones.rpt (default: beside the node table)\n"
+    "  --help             show this help and exit\n"
+    "  --version          show the version and exit\n"
+    "\n"
+    "Exit status: 0 assessed, 1 wrong command line, 2 a file cannot be read or written or\n"
+    "the node table does not match the network, 5 the EPANET engine cannot open the network.\n";
+
+inline constexpr std::string_view version_prefix = "wdnzones (wdnpart) ";
+
+inline constexpr std::string_view try_help = "Try 'wdnzones --help' for more information.\n";
+inline constexpr std::string_view unknown_option = "unrecognized option '";
+inline constexpr std::string_view missing_value = "option requires an argument -- '";
+inline constexpr std::string_view bad_feeds = "invalid number of feeds (a whole number from 0 up): '";
+inline constexpr std::string_view bad_pressure = "invalid minimum pressure (a finite number): '";
+inline constexpr std::string_view wrong_operands = "expected a network file and a node table\n";
+inline constexpr std::string_view quote_end = "'\n";
+
+// Node table errors, all ending the run with exit status 2 before any file is written.
+inline constexpr std::string_view table_cannot_open = "cannot open the node table ";
+inline constexpr std::string_view table_no_column = ": the header has no column ";
+inline constexpr std::string_view table_empty = ": the node table holds no node\n";
+inline constexpr std::string_view table_line = ": line ";
+inline constexpr std::string_view table_bad_zone_before = ": the zone \"";
+inline constexpr std::string_view table_bad_zone_after = "\" is not an integer\n";
+inline constexpr std::string_view table_too_few_fields = ": the row has no value in column ";
+inline constexpr std::string_view table_missing_nodes = " nodes of the network are missing from the node table: ";
+inline constexpr std::string_view table_unknown_nodes = " rows of the node table name no node of the network: ";
+inline constexpr std::string_view list_more = ", ...";
+inline constexpr std::string_view list_separator = ", ";
+
+inline constexpr std::string_view network_cannot_open = "cannot open the network file ";
+inline constexpr std::string_view engine_cannot_open = "the EPANET engine cannot open ";
+inline constexpr std::string_view engine_failed = "the EPANET engine failed: ";
+inline constexpr std::string_view cannot_write = "cannot write ";
+inline constexpr std::string_view engine_cannot_save = "the EPANET engine cannot save ";
+
+// Progress, on a terminal only.
+inline constexpr std::string_view progress_reading = "Reading the node table and the network..\n";
+inline constexpr std::string_view progress_first_run = "Hydraulic run of the network as it is..\n";
+inline constexpr std::string_view progress_second_run = "Hydraulic run with the boundary valves closed..\n";
+inline constexpr std::string_view progress_writing = "Writing the report..\n";
+
+// Labels of the global figures, as the summary and the report show them.
+inline constexpr std::string_view figure_zones = "Zones";
+inline constexpr std::string_view figure_nodes = "Nodes";
+inline constexpr std::string_view figure_links = "Links";
+inline constexpr std::string_view figure_boundary_links = "Boundary links";
+inline constexpr std::string_view figure_cut_diameter = "Boundary diameter sum";
+inline constexpr std::string_view figure_kept_inlets = "Kept inlets";
+inline constexpr std::string_view figure_closed_links = "Closed boundary links";
+inline constexpr std::string_view figure_refused_links = "Boundary links the engine cannot close";
+inline constexpr std::string_view figure_reopened_links = "Closed links reopened by controls";
+inline constexpr std::string_view figure_imbalance_demand = "Imbalance of demand";
+inline constexpr std::string_view figure_imbalance_nodes = "Imbalance of nodes";
+inline constexpr std::string_view figure_imbalance_length = "Imbalance of pipe length";
+inline constexpr std::string_view figure_modularity = "Modularity";
+inline constexpr std::string_view figure_resilience_before = "Resilience index before closing";
+inline constexpr std::string_view figure_resilience_after = "Resilience index after closing";
+inline constexpr std::string_view figure_resilience_loss = "Loss of resilience";
+inline constexpr std::string_view figure_min_pressure = "Minimum pressure after closing";
+inline constexpr std::string_view figure_low_pressure = "Demand junctions below the minimum pressure";
+inline constexpr std::string_view figure_zones_supplied = "Zones reaching a source after closing";
+inline constexpr std::string_view figure_warnings_before = "Engine warnings before closing";
+inline constexpr std::string_view figure_warnings_after = "Engine warnings after closing";
+inline constexpr std::string_view figure_run_before = "Hydraulic run before closing";
+inline constexpr std::string_view figure_run_after = "Hydraulic run after closing";
+
+// Labels of a zone's own figures.
+inline constexpr std::string_view zone_junctions = "Junctions";
+inline constexpr std::string_view zone_reservoirs = "Reservoirs";
+inline constexpr std::string_view zone_tanks = "Tanks";
+inline constexpr std::string_view zone_base_demand = "Total base demand";
+inline constexpr std::string_view zone_mean_demand = "Mean demand over the run";
+inline constexpr std::string_view zone_demand_volume = "Demand over the run (flow units x hours)";
+inline constexpr std::string_view zone_pipe_length = "Pipe length";
+inline constexpr std::string_view zone_components = "Connected components";
+inline constexpr std::string_view zone_sources = "Sources inside";
+inline constexpr std::string_view zone_boundary_links = "Boundary links";
+inline constexpr std::string_view zone_inlets = "Kept inlets";
+inline constexpr std::string_view zone_reaches_source = "Reaches a source after closing";
+inline constexpr std::string_view zone_cut_off = "Nodes cut off from every source";
+inline constexpr std::string_view zone_min_pressure = "Minimum pressure after closing";
+inline constexpr std::string_view zone_low_pressure = "Demand junctions below the minimum pressure";
+
+inline constexpr std::string_view value_yes = "yes";
+inline constexpr std::string_view value_no = "no";
+inline constexpr std::string_view value_none = "none";
+inline constexpr std::string_view value_undefined = "n/a";
+inline constexpr std::string_view value_completed = "completed";
+inline constexpr std::string_view value_stopped = "stopped by error ";
+inline constexpr std::string_view value_at_node = " at node ";
+inline constexpr std::string_view value_at_time = ", time ";
+inline constexpr std::string_view value_of = " of ";
+// An engine warning: its code and text, then " (", the count, "x, first at ", the time, ")".
+inline constexpr std::string_view warning_count_before = " (";
+inline constexpr std::string_view warning_count_after = "x, first at ";
+inline constexpr std::string_view warning_end = ")";
+inline constexpr std::string_view warning_separator = "; ";
+
+// Lines after the summary's figures.
+inline constexpr std::string_view summary_written = "Written: ";
+
+}  // namespace wdn::zones_messages

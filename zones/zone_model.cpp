@@ -1,0 +1,147 @@
+#include "zones/zone_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "graph/identifier_index.h"
+#include "network/line_reader.h"
+#include "network/section_index.h"
+#include "zones/messages.h"
+
+namespace wdn {
+
+namespace {
+
+namespace text = zones_messages;
+
+constexpr size_t listed_names = 5;
+constexpr std::string_view vertices_header = "[VERTICES]";
+
+double orZero(double value) { return std::isfinite(value) ? value : 0.0; }
+
+void appendNames(std::string& message, const std::vector<std::string>& names) {
+    for (size_t i = 0; i < names.size() && i < listed_names; ++i) {
+        if (i > 0) message += text::list_separator;
+        message += "\"" + names[i] + "\"";
+    }
+    if (names.size() > listed_names) message += text::list_more;
+    message += "\n";
+}
+
+}  // namespace
+
+bool isSource(const ZoneNode& node) { return node.kind != NodeKind::junction; }
+
+std::vector<std::pair<std::string, MapPoint>> readVertices(NetworkInput& input) {
+    std::vector<std::pair<std::string, MapPoint>> vertices;
+    FieldList fields;
+    for (const size_t index : findSections(input, vertices_header)) {
+        const SectionSpan section = input.sections[index];
+        positionAtBody(input, section);
+        while (input.position < section.body_end) {
+            const std::string_view line = readBodyLine(input);
+            if (line.empty() || line.front() == ';') continue;
+            splitFields(stripComment(line), field_delimiters, fields);
+            if (fields.size() < 3) continue;
+            vertices.emplace_back(std::string(fields[0]), MapPoint{fieldNumber(fields, 1), fieldNumber(fields, 2)});
+        }
+    }
+    rewindInput(input);
+    return vertices;
+}
+
+ZoneModel buildZoneModel(const NetworkTables& network, const std::vector<std::pair<std::string, MapPoint>>& vertices) {
+    ZoneModel model;
+    for (const Junction& junction : network.junctions)
+        model.nodes.push_back({junction.id, NodeKind::junction, {}, orZero(junction.demand), -1});
+    for (const Reservoir& reservoir : network.reservoirs)
+        model.nodes.push_back({reservoir.id, NodeKind::reservoir, {}, 0.0, -1});
+    for (const Tank& tank : network.tanks) model.nodes.push_back({tank.id, NodeKind::tank, {}, 0.0, -1});
+
+    IdentifierIndex coordinate_index;
+    const auto coordinate_id = [&](int32_t i) -> std::string_view { return network.coordinates[i].id; };
+    coordinate_index.build(static_cast<int32_t>(network.coordinates.size()), coordinate_id, IdentifierIndex::Keep::first);
+    for (ZoneNode& node : model.nodes) {
+        const int32_t found = coordinate_index.find(node.id, coordinate_id);
+        if (found >= 0) node.position = {orZero(network.coordinates[found].x), orZero(network.coordinates[found].y)};
+    }
+
+    IdentifierIndex node_index;
+    const auto node_id = [&](int32_t i) -> std::string_view { return model.nodes[i].id; };
+    node_index.build(static_cast<int32_t>(model.nodes.size()), node_id, IdentifierIndex::Keep::first);
+    const auto addLink = [&](const std::string& id, LinkKind kind, const std::string& start_id,
+                             const std::string& end_id, double length, double diameter) {
+        model.links.push_back({id, kind, node_index.find(start_id, node_id), node_index.find(end_id, node_id),
+                               orZero(length), orZero(diameter), {}});
+    };
+    for (const Pipe& pipe : network.pipes)
+        addLink(pipe.id, LinkKind::pipe, pipe.start_id, pipe.end_id, pipe.length, pipe.diameter);
+    for (const Pump& pump : network.pumps) addLink(pump.id, LinkKind::pump, pump.start_id, pump.end_id, 0.0, 0.0);
+    for (const Valve& valve : network.valves)
+        addLink(valve.id, LinkKind::valve, valve.start_id, valve.end_id, 0.0, valve.diameter);
+
+    IdentifierIndex link_index;
+    const auto link_id = [&](int32_t i) -> std::string_view { return model.links[i].id; };
+    link_index.build(static_cast<int32_t>(model.links.size()), link_id, IdentifierIndex::Keep::first);
+    for (const auto& [id, point] : vertices) {
+        const int32_t link = link_index.find(id, link_id);
+        if (link >= 0) model.links[link].vertices.push_back(point);
+    }
+    return model;
+}
+
+bool assignZones(const ZoneTable& table, const std::string& table_name, ZoneModel& model, std::string& error) {
+    IdentifierIndex node_index;
+    const auto node_id = [&](int32_t i) -> std::string_view { return model.nodes[i].id; };
+    node_index.build(static_cast<int32_t>(model.nodes.size()), node_id, IdentifierIndex::Keep::first);
+
+    std::vector<int32_t> label_of_node(model.nodes.size());
+    std::vector<char> named(model.nodes.size(), 0);
+    std::vector<std::string> unknown;
+    for (const ZoneTableRow& row : table.rows) {
+        const int32_t node = node_index.find(row.id, node_id);
+        if (node < 0) {
+            unknown.push_back(row.id);
+            continue;
+        }
+        if (named[node]) continue;
+        named[node] = 1;
+        label_of_node[node] = row.zone;
+    }
+    std::vector<std::string> missing;
+    for (size_t i = 0; i < model.nodes.size(); ++i)
+        if (!named[i] && node_index.find(model.nodes[i].id, node_id) == static_cast<int32_t>(i))
+            missing.push_back(model.nodes[i].id);
+    if (!missing.empty() || !unknown.empty()) {
+        error.clear();
+        if (!missing.empty()) {
+            error += std::string(text::error_prefix) + table_name + ": " + std::to_string(missing.size()) +
+                     std::string(text::table_missing_nodes);
+            appendNames(error, missing);
+        }
+        if (!unknown.empty()) {
+            error += std::string(text::error_prefix) + table_name + ": " + std::to_string(unknown.size()) +
+                     std::string(text::table_unknown_nodes);
+            appendNames(error, unknown);
+        }
+        return false;
+    }
+
+    model.zone_labels.clear();
+    for (size_t i = 0; i < model.nodes.size(); ++i) {
+        // A repeated node identifier shares the zone of its first record.
+        const int32_t first = node_index.find(model.nodes[i].id, node_id);
+        label_of_node[i] = label_of_node[first];
+        model.zone_labels.push_back(label_of_node[i]);
+    }
+    std::sort(model.zone_labels.begin(), model.zone_labels.end());
+    model.zone_labels.erase(std::unique(model.zone_labels.begin(), model.zone_labels.end()), model.zone_labels.end());
+    for (size_t i = 0; i < model.nodes.size(); ++i)
+        model.nodes[i].zone = static_cast<int32_t>(
+            std::lower_bound(model.zone_labels.begin(), model.zone_labels.end(), label_of_node[i]) -
+            model.zone_labels.begin());
+    return true;
+}
+
+}  // namespace wdn

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "network/network_input.h"
+#include "network/network_tables.h"
+#include "zones/zone_table.h"
+
+namespace wdn {
+
+enum class NodeKind { junction, reservoir, tank };
+enum class LinkKind { pipe, pump, valve };
+
+struct MapPoint {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+struct ZoneNode {
+    std::string id;
+    NodeKind kind = NodeKind::junction;
+    MapPoint position;           // the first coordinate record of the identifier
+    double base_demand = 0.0;    // the junction's demand field, 0 when missing
+    int32_t zone = -1;           // position in ZoneModel::zone_labels
+};
+
+struct ZoneLink {
+    std::string id;
+    LinkKind kind = LinkKind::pipe;
+    int32_t start = -1;          // node positions, -1 when no node has the identifier
+    int32_t end = -1;
+    double length = 0.0;         // pipes only
+    double diameter = 0.0;       // pipes and valves; pumps have none
+    std::vector<MapPoint> vertices;
+};
+
+// The network's nodes (junctions, reservoirs, tanks in file order) and links (pipes,
+// pumps, valves) with the zone of every node.
+struct ZoneModel {
+    std::vector<ZoneNode> nodes;
+    std::vector<ZoneLink> links;
+    std::vector<int32_t> zone_labels;  // the zone numbers of the table, ascending
+};
+
+bool isSource(const ZoneNode& node);
+
+// The intermediate points of links from the [VERTICES] sections, in file order, by link
+// identifier.
+std::vector<std::pair<std::string, MapPoint>> readVertices(NetworkInput& input);
+
+// Nodes and links of the tables with their coordinates and vertices, zones not yet set.
+ZoneModel buildZoneModel(const NetworkTables& network, const std::vector<std::pair<std::string, MapPoint>>& vertices);
+
+// Gives every node the zone of the first table row that names it. False, with the message
+// line in `error`, when a node has no row or a row names no node (the first few of each).
+bool assignZones(const ZoneTable& table, const std::string& table_name, ZoneModel& model, std::string& error);
+
+}  // namespace wdn

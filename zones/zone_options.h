@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+namespace wdn {
+
+// What the command line of wdnzones asks for.
+struct ZoneOptions {
+    std::string network_name;
+    std::string node_table_name;
+    int feeds = 1;               // boundary links kept open per zone
+    double min_pressure = 0.0;   // in the network's pressure units
+    std::string output_prefix;   // the node table's name less its suffix unless given
+};
+
+enum class ZoneCommand { assess, help, version, misuse };
+
+// Reads the arguments after the program path; on misuse the message is in `error` (without
+// the program prefix or the hint to --help).
+ZoneCommand parseZoneOptions(int argument_count, const char* const* arguments, ZoneOptions& options,
+                             std::string& error);
+
+// The node table's name without ".nodes.txt" (or, failing that, without its last
+// extension), so that the outputs stand beside it.
+std::string defaultOutputPrefix(const std::string& node_table_name);
+
+}  // namespace wdn

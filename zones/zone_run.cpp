@@ -1,0 +1,245 @@
+#include "zones/zone_run.h"
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+
+#include "base/console.h"
+#include "network/reading_phase.h"
+#include "toolkit/engine.h"
+#include "zones/messages.h"
+#include "zones/zone_outputs.h"
+
+namespace wdn {
+
+namespace {
+
+namespace text = zones_messages;
+
+std::string warningsText(const HydraulicResult& run) {
+    if (run.warnings.empty()) return std::string(text::value_none);
+    std::string result;
+    for (const EngineWarning& warning : run.warnings) {
+        if (!result.empty()) result += text::warning_separator;
+        result += std::to_string(warning.code) + " " + warning.text + std::string(text::warning_count_before) +
+                  std::to_string(warning.count) + std::string(text::warning_count_after) +
+                  formatClock(warning.first_time) + std::string(text::warning_end);
+    }
+    return result;
+}
+
+std::string runText(const HydraulicResult& run) {
+    if (run.completed) return std::string(text::value_completed);
+    return std::string(text::value_stopped) + std::to_string(run.error_code) + " " + run.error_text +
+           std::string(text::value_at_time) + formatClock(run.error_time);
+}
+
+std::string pressureText(const ZoneAssessment& assessment, double pressure, int32_t node, long time) {
+    if (node < 0) return std::string(text::value_undefined);
+    return formatFigure(pressure) + std::string(text::value_at_node) + assessment.model.nodes[node].id +
+           std::string(text::value_at_time) + formatClock(time);
+}
+
+std::string yesNo(bool value) { return std::string(value ? text::value_yes : text::value_no); }
+
+int32_t countMarked(const std::vector<char>& marks) {
+    int32_t count = 0;
+    for (const char mark : marks) count += mark != 0;
+    return count;
+}
+
+void progress(std::string_view line) {
+    if (standardErrorIsTerminal()) std::cerr << line;
+}
+
+// The reader's console lines are progress and markup for wdnpart's host; here standard
+// output carries the summary and standard error only what went wrong, so they are dropped.
+void readNetworkQuietly(NetworkInput& input, NetworkTables& network) {
+    std::ostringstream dropped;
+    std::streambuf* const error_buffer = std::cerr.rdbuf(dropped.rdbuf());
+    std::streambuf* const output_buffer = std::cout.rdbuf(dropped.rdbuf());
+    buildSectionKeywords(network);
+    readNetworkSections(input, network);
+    std::cout.rdbuf(output_buffer);
+    std::cerr.rdbuf(error_buffer);
+}
+
+void addRunDemands(const ZoneModel& model, const HydraulicResult& run, std::vector<ZoneFigures>& zones) {
+    for (size_t i = 0; i < model.nodes.size(); ++i) {
+        if (model.nodes[i].kind != NodeKind::junction) continue;
+        zones[model.nodes[i].zone].mean_demand += run.mean_demand[i];
+        zones[model.nodes[i].zone].demand_volume += run.demand_volume[i];
+    }
+}
+
+ExitStatus failWith(std::string_view what, const std::string& name, const std::string& detail, ExitStatus status) {
+    std::cerr << text::error_prefix << what << name;
+    if (!detail.empty()) std::cerr << ": " << detail;
+    std::cerr << '\n';
+    return status;
+}
+
+ExitStatus engineFailure(EngineStatus status, const std::string& name, const std::string& detail) {
+    if (status == EngineStatus::failed) return failWith(text::engine_failed, "", detail, ExitStatus::toolkit_error);
+    return failWith(text::engine_cannot_open, name, detail, ExitStatus::toolkit_error);
+}
+
+}  // namespace
+
+std::string formatClock(long seconds) {
+    char clock[48];
+    std::snprintf(clock, sizeof clock, "%ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return clock;
+}
+
+std::string formatFigure(double value) {
+    if (!std::isfinite(value)) return std::string(text::value_undefined);
+    char number[32];
+    std::snprintf(number, sizeof number, "%.6g", value);
+    return number;
+}
+
+std::vector<FigureRow> globalFigureRows(const ZoneAssessment& a) {
+    const ZoneModel& model = a.model;
+    std::vector<double> demand, nodes, length;
+    int32_t inlets = 0;
+    int32_t supplied = 0;
+    int32_t low_pressure = 0;
+    double cut_diameter = 0.0;
+    int32_t lowest = -1;
+    for (const ZoneFigures& zone : a.zones) {
+        demand.push_back(zone.mean_demand);
+        nodes.push_back(zone.nodes());
+        length.push_back(zone.pipe_length);
+        inlets += static_cast<int32_t>(zone.inlets.size());
+        supplied += zone.cut_off_nodes == 0;
+        low_pressure += zone.low_pressure_junctions;
+        if (zone.min_pressure_node >= 0 && (lowest < 0 || zone.min_pressure < a.zones[lowest].min_pressure))
+            lowest = static_cast<int32_t>(&zone - a.zones.data());
+    }
+    for (size_t i = 0; i < model.links.size(); ++i)
+        if (a.roles.boundary[i]) cut_diameter += model.links[i].diameter;
+    const int32_t refused = countMarked(a.roles.refused);
+    std::vector<FigureRow> rows = {
+        {text::figure_zones, std::to_string(a.zones.size())},
+        {text::figure_nodes, std::to_string(model.nodes.size())},
+        {text::figure_links, std::to_string(model.links.size())},
+        {text::figure_boundary_links, std::to_string(countMarked(a.roles.boundary))},
+        {text::figure_cut_diameter, formatFigure(cut_diameter)},
+        {text::figure_kept_inlets, std::to_string(inlets)},
+        {text::figure_closed_links, std::to_string(countMarked(a.roles.closed) - refused)},
+        {text::figure_refused_links, std::to_string(refused)},
+        {text::figure_reopened_links, std::to_string(countMarked(a.after.reopened))},
+        {text::figure_imbalance_demand, formatFigure(imbalance(demand))},
+        {text::figure_imbalance_nodes, formatFigure(imbalance(nodes))},
+        {text::figure_imbalance_length, formatFigure(imbalance(length))},
+        {text::figure_modularity, formatFigure(modularity(model))},
+        {text::figure_resilience_before, formatFigure(a.before.resilience)},
+        {text::figure_resilience_after, formatFigure(a.after.resilience)},
+        {text::figure_resilience_loss, formatFigure(a.before.resilience - a.after.resilience)},
+        {text::figure_min_pressure,
+         lowest < 0 ? std::string(text::value_undefined)
+                    : pressureText(a, a.zones[lowest].min_pressure, a.zones[lowest].min_pressure_node,
+                                   a.zones[lowest].min_pressure_time)},
+        {text::figure_low_pressure, std::to_string(low_pressure)},
+        {text::figure_zones_supplied, std::to_string(supplied) + std::string(text::value_of) + std::to_string(a.zones.size())},
+        {text::figure_run_before, runText(a.before)},
+        {text::figure_warnings_before, warningsText(a.before)},
+        {text::figure_run_after, runText(a.after)},
+        {text::figure_warnings_after, warningsText(a.after)},
+    };
+    return rows;
+}
+
+std::vector<FigureRow> zoneFigureRows(const ZoneAssessment& a, const ZoneFigures& zone) {
+    std::string inlets;
+    for (const int32_t link : zone.inlets) inlets += (inlets.empty() ? "" : ", ") + a.model.links[link].id;
+    return {
+        {text::zone_junctions, std::to_string(zone.junctions)},
+        {text::zone_reservoirs, std::to_string(zone.reservoirs)},
+        {text::zone_tanks, std::to_string(zone.tanks)},
+        {text::zone_base_demand, formatFigure(zone.base_demand)},
+        {text::zone_mean_demand, formatFigure(zone.mean_demand)},
+        {text::zone_demand_volume, formatFigure(zone.demand_volume)},
+        {text::zone_pipe_length, formatFigure(zone.pipe_length)},
+        {text::zone_components, std::to_string(zone.components)},
+        {text::zone_sources, std::to_string(zone.sources())},
+        {text::zone_boundary_links, std::to_string(zone.boundary_links)},
+        {text::zone_inlets, inlets.empty() ? std::string(text::value_none) : inlets},
+        {text::zone_reaches_source, yesNo(zone.cut_off_nodes == 0)},
+        {text::zone_cut_off, std::to_string(zone.cut_off_nodes)},
+        {text::zone_min_pressure, pressureText(a, zone.min_pressure, zone.min_pressure_node, zone.min_pressure_time)},
+        {text::zone_low_pressure, std::to_string(zone.low_pressure_junctions)},
+    };
+}
+
+bool readZoneModel(const std::string& network_name, const std::string& table_name, ZoneModel& model,
+                   std::string& error) {
+    ZoneTable table;
+    if (!readZoneTable(table_name, table, error)) return false;
+    NetworkInput input;
+    if (!loadNetworkInput(network_name, input)) {
+        error = std::string(text::error_prefix) + std::string(text::network_cannot_open) + network_name + "\n";
+        return false;
+    }
+    NetworkTables network;
+    readNetworkQuietly(input, network);
+    model = buildZoneModel(network, readVertices(input));
+    return assignZones(table, table_name, model, error);
+}
+
+ExitStatus runZoneAssessment(const ZoneOptions& options) {
+    progress(text::progress_reading);
+    ZoneAssessment a;
+    a.network_name = options.network_name;
+    a.min_pressure = options.min_pressure;
+    a.feeds = options.feeds;
+    std::string error;
+    if (!readZoneModel(options.network_name, options.node_table_name, a.model, error)) {
+        std::cerr << error;
+        return ExitStatus::file_error;
+    }
+    findBoundaryLinks(a.model, a.roles);
+    a.zones = measureZones(a.model, a.roles);
+    a.pairs = countZonePairs(a.model, a.roles);
+
+    const ZoneOutputNames names = formZoneOutputNames(options.output_prefix);
+    EngineView view;
+    EngineStatus engine = openZoneEngine(options.network_name, names.engine_report, a.model, view, error);
+    if (engine == EngineStatus::cannot_write_report)
+        return failWith(text::cannot_write, names.engine_report, error, ExitStatus::file_error);
+    if (engine != EngineStatus::ok) return engineFailure(engine, options.network_name, error);
+    progress(text::progress_first_run);
+    const std::vector<char> nothing_watched(a.model.links.size(), 0);
+    std::vector<char> open_links(a.model.links.size());
+    for (size_t i = 0; i < open_links.size(); ++i) open_links[i] = !view.initially_closed[i];
+    engine = runHydraulics(a.model, view, options.min_pressure, nothing_watched,
+                           reachFromSources(a.model, open_links), a.before);
+    if (engine != EngineStatus::ok) return engineFailure(engine, options.network_name, engineFailureMessage());
+    addRunDemands(a.model, a.before, a.zones);
+    chooseInlets(a.model, a.before.mean_flow, options.feeds, a.roles, a.zones);
+    for (const int32_t link : closeLinks(view, a.roles.closed)) a.roles.refused[link] = 1;
+
+    progress(text::progress_second_run);
+    std::vector<char> watched = a.roles.closed;
+    for (size_t i = 0; i < watched.size(); ++i) watched[i] = watched[i] && !a.roles.refused[i];
+    for (size_t i = 0; i < open_links.size(); ++i) open_links[i] = !view.initially_closed[i] && !watched[i];
+    a.reached = reachFromSources(a.model, open_links);
+    engine = runHydraulics(a.model, view, options.min_pressure, watched, a.reached, a.after);
+    if (engine != EngineStatus::ok) return engineFailure(engine, options.network_name, engineFailureMessage());
+    measureAfterClosing(a.model, a.after, a.reached, a.zones);
+
+    progress(text::progress_writing);
+    engine = saveEngineNetwork(names.zoned_network, error);
+    if (engine == EngineStatus::failed) return engineFailure(engine, options.network_name, error);
+    bool written = engine == EngineStatus::ok;
+    if (!written) failWith(text::engine_cannot_save, names.zoned_network, error, ExitStatus::file_error);
+    closeZoneEngine();
+    written = writeZoneReport(names.report, a) && written;
+    written = writeZoneGeoJson(names.geojson, a) && written;
+    printZoneSummary(a, names, written);
+    return written ? ExitStatus::success : ExitStatus::file_error;
+}
+
+}  // namespace wdn

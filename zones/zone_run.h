@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/exit_status.h"
+#include "zones/zone_assessment.h"
+#include "zones/zone_options.h"
+
+namespace wdn {
+
+// Everything one assessment finds.
+struct ZoneAssessment {
+    std::string network_name;
+    double min_pressure = 0.0;
+    int feeds = 1;
+    ZoneModel model;
+    LinkRoles roles;
+    std::vector<ZoneFigures> zones;
+    std::vector<ZonePair> pairs;
+    HydraulicResult before;  // the network as it is
+    HydraulicResult after;   // with the boundary valves closed
+    std::vector<char> reached;  // per node, after closing
+};
+
+// A figure as the summary and the report show it.
+struct FigureRow {
+    std::string_view label;
+    std::string value;
+};
+
+std::vector<FigureRow> globalFigureRows(const ZoneAssessment& assessment);
+std::vector<FigureRow> zoneFigureRows(const ZoneAssessment& assessment, const ZoneFigures& zone);
+
+// Seconds as h:mm:ss.
+std::string formatClock(long seconds);
+// %.6g, or "n/a" for a value that is not defined.
+std::string formatFigure(double value);
+
+// Reads the node table and the network and gives every node its zone; false with the
+// message lines in `error` when a file cannot be read or the table does not fit the network.
+bool readZoneModel(const std::string& network_name, const std::string& table_name, ZoneModel& model,
+                   std::string& error);
+
+// The whole command: reads, assesses, writes the three files and the summary; the exit
+// status of the process.
+ExitStatus runZoneAssessment(const ZoneOptions& options);
+
+}  // namespace wdn

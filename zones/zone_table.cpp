@@ -1,0 +1,118 @@
+#include "zones/zone_table.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+#include <system_error>
+
+#include "zones/messages.h"
+
+namespace wdn {
+
+namespace {
+
+namespace text = zones_messages;
+
+constexpr std::string_view id_column = "D#ID";
+constexpr std::string_view zone_column = "D#zone";
+
+std::vector<std::string_view> splitTabs(std::string_view line) {
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    while (true) {
+        const size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+        if (tab == std::string_view::npos) break;
+        start = tab + 1;
+    }
+    return fields;
+}
+
+// Tables written on Windows end their lines in CR LF.
+std::string_view withoutCarriageReturn(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
+int findColumn(const std::vector<std::string_view>& header, std::string_view name) {
+    for (size_t i = 0; i < header.size(); ++i)
+        if (header[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+std::string lineMessage(const std::string& file_name, int32_t line) {
+    return std::string(text::error_prefix) + file_name + std::string(text::table_line) + std::to_string(line);
+}
+
+}  // namespace
+
+bool parseZoneTable(const std::string& file_name, const std::string& contents, ZoneTable& table,
+                    std::string& error) {
+    table.rows.clear();
+    std::string_view rest = contents;
+    int32_t line_number = 0;
+    int id_index = -1;
+    int zone_index = -1;
+    bool header_seen = false;
+    while (!rest.empty()) {
+        const size_t end = rest.find('\n');
+        const std::string_view line = withoutCarriageReturn(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+        ++line_number;
+        if (line.empty()) continue;
+        const std::vector<std::string_view> fields = splitTabs(line);
+        if (!header_seen) {
+            header_seen = true;
+            id_index = findColumn(fields, id_column);
+            zone_index = findColumn(fields, zone_column);
+            const std::string_view missing = id_index < 0 ? id_column : zone_index < 0 ? zone_column : "";
+            if (!missing.empty()) {
+                error = std::string(text::error_prefix) + file_name + std::string(text::table_no_column) +
+                        std::string(missing) + "\n";
+                return false;
+            }
+            continue;
+        }
+        const int needed = std::max(id_index, zone_index);
+        if (static_cast<int>(fields.size()) <= needed) {
+            error = lineMessage(file_name, line_number) + std::string(text::table_too_few_fields) +
+                    std::string(static_cast<int>(fields.size()) <= id_index ? id_column : zone_column) + "\n";
+            return false;
+        }
+        const std::string_view zone_text = fields[zone_index];
+        ZoneTableRow row;
+        row.id = std::string(fields[id_index]);
+        row.line = line_number;
+        const auto [zone_end, zone_error] =
+            std::from_chars(zone_text.data(), zone_text.data() + zone_text.size(), row.zone);
+        if (zone_text.empty() || zone_error != std::errc() || zone_end != zone_text.data() + zone_text.size()) {
+            error = lineMessage(file_name, line_number) + std::string(text::table_bad_zone_before) +
+                    std::string(zone_text) + std::string(text::table_bad_zone_after);
+            return false;
+        }
+        table.rows.push_back(std::move(row));
+    }
+    if (table.rows.empty()) {
+        error = std::string(text::error_prefix) + file_name + std::string(text::table_empty);
+        return false;
+    }
+    return true;
+}
+
+bool readZoneTable(const std::string& file_name, ZoneTable& table, std::string& error) {
+    std::ifstream file(file_name, std::ios::binary);
+    if (!file) {
+        error = std::string(text::error_prefix) + std::string(text::table_cannot_open) + file_name + "\n";
+        return false;
+    }
+    const std::string contents((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) {
+        error = std::string(text::error_prefix) + std::string(text::table_cannot_open) + file_name + "\n";
+        return false;
+    }
+    return parseZoneTable(file_name, contents, table, error);
+}
+
+}  // namespace wdn

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace wdn {
+
+// One data row of a node table: the node's identifier and its zone.
+struct ZoneTableRow {
+    std::string id;
+    int32_t zone = 0;
+    int32_t line = 0;  // 1-based line of the file, for messages
+};
+
+struct ZoneTable {
+    std::vector<ZoneTableRow> rows;
+};
+
+// Reads the D#ID and D#zone columns of a tab-separated node table, found by their header
+// names. False, with the whole message line in `error`, when the file cannot be read, a
+// column is missing, a zone is not an integer or no row is left.
+bool readZoneTable(const std::string& file_name, ZoneTable& table, std::string& error);
+
+// The same on text already in memory; `file_name` only names it in messages.
+bool parseZoneTable(const std::string& file_name, const std::string& contents, ZoneTable& table,
+                    std::string& error);
+
+}  // namespace wdn
