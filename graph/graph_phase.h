@@ -13,11 +13,15 @@ namespace wdn {
 void buildGraphTables(const NetworkTables& network, float pump_diameter_factor, GraphTables& graph);
 void buildAdjacencyLists(GraphTables& graph);
 
-// First vertex whose identifier is equal (exact bytes), -1 when none.
+// First vertex whose identifier is equal (exact bytes), -1 when none; by the index that
+// buildGraphTables builds, by a scan for tables assembled otherwise.
 int32_t findVertex(const GraphTables& graph, std::string_view id);
 
-// Hydraulic sampling and the partitioner's arrays. Ends the run (exit status 5) when the
-// toolkit cannot open the network or the engine fails.
+// Hydraulic sampling and the partitioner's arrays, after buildAdjacencyLists. A link with an
+// end that names no vertex is left out of both forms, and a vertex that is not the first of
+// its identifier has no neighbours, so the arrays are a symmetric graph: the hypergraph has
+// `netwgt.size()` hyperedges, which may be fewer than the edges. Ends the run (exit status
+// 5) when the toolkit cannot open the network or the engine fails.
 PhaseStatus buildGraphArrays(const RunParameters& parameters, GraphTables& graph, GraphArrays& arrays);
 
 }  // namespace wdn

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "graph/identifier_index.h"
+
 namespace wdn {
 
 inline constexpr int32_t node_type_junction = 201;
@@ -52,6 +54,13 @@ struct GraphTables {
     int32_t xadjsize = 0;
     int32_t adjacency_total = 0;
     float pipe_mean_diameter = 0.0f;
+    // Lookups done once: the first vertex of each identifier (for findVertex) and, for every
+    // vertex, the first vertex with its identifier (itself unless the identifier repeats),
+    // both built with the tables; findVertex of every edge's start_id and end_id, two per
+    // edge, resolved by buildAdjacencyLists.
+    IdentifierIndex vertex_index;
+    std::vector<int32_t> first_vertex;
+    std::vector<int32_t> edge_end_vertices;
 };
 
 // The integer arrays handed to the partitioner, in compressed adjacency form and as a

@@ -233,7 +233,9 @@ TEST(BadInput, OutputsThatCannotBeWritten) {
             EXPECT_NE(result.standard_error.find(expected), std::string::npos) << label << result.standard_error;
             EXPECT_NE(result.standard_error.find(application_error), std::string::npos) << label;
             for (const char* other : output_suffixes) {
-                if (other != suffix) EXPECT_TRUE(fs::is_regular_file(input.string() + other)) << label << other;
+                if (other != suffix) {
+                    EXPECT_TRUE(fs::is_regular_file(input.string() + other)) << label << other;
+                }
             }
             EXPECT_EQ(readFile(input), readFile(testing::examplePath())) << label;
         }

@@ -1,0 +1,151 @@
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "base/console.h"
+#include "graph/graph_phase.h"
+#include "graph/graph_steps.h"
+#include "graph/messages.h"
+#include "toolkit/engine.h"
+#include "toolkit/epanet2.h"
+
+namespace wdn {
+
+namespace {
+
+// EPANET's codes below this are warnings.
+constexpr int first_error_code = 100;
+
+// Simulated time out of the duration, rewritten in place, for a person at a terminal only:
+// the host and the tests see exactly the console text of the run.
+struct SimulationProgress {
+    bool shown = false;
+    long duration = 0;
+};
+
+std::string clockText(long seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return text;
+}
+
+SimulationProgress startProgress() {
+    SimulationProgress progress;
+    if (!standardErrorIsTerminal()) return progress;
+    // A failure here only costs the indicator's duration; it is not part of the run's codes.
+    ENgettimeparam(EN_DURATION, &progress.duration);
+    progress.shown = true;
+    std::cerr << graph_messages::cursor_save;
+    return progress;
+}
+
+void showProgress(const SimulationProgress& progress, long time) {
+    if (!progress.shown) return;
+    using namespace graph_messages;
+    std::cerr << cursor_restore_and_clear << progress_before << clockText(time) << progress_between
+              << clockText(progress.duration) << std::flush;
+}
+
+void endProgress(const SimulationProgress& progress) {
+    if (progress.shown) std::cerr << graph_messages::cursor_restore_and_clear << std::flush;
+}
+
+PhaseStatus engineFailure(const SimulationProgress& progress) {
+    endProgress(progress);
+    std::cerr << engineFailureMessage();
+    return endRun(ExitStatus::toolkit_error);
+}
+
+// The toolkit cannot open the network: its message, and the run ends.
+PhaseStatus openFailure(const std::string& input_name) {
+    if (engineFailed()) return engineFailure({});
+    printOpenFailure(input_name);
+    return endRun(ExitStatus::toolkit_error);
+}
+
+}  // namespace
+
+PhaseStatus sampleHydraulics(const std::string& input_name, GraphTables& graph) {
+    for (Edge& edge : graph.edges) edge.flow = 0.0;
+    for (Vertex& vertex : graph.vertices) vertex.demand = 0.0f;
+
+    const std::string report_name = input_name + "rpt";
+    if (ENopen(input_name.c_str(), report_name.c_str(), "") != 0) return openFailure(input_name);
+    // Codes are 0 or positive, so "their sum is above 0" is "one of them was not 0"; a flag
+    // cannot overflow on a long run of a large network the way a sum could.
+    bool any_warning = false;
+    const auto note = [&](int code) { any_warning = any_warning || code != 0; };
+    // The engine accepts a file without nodes and refuses it only here ("not enough nodes"):
+    // a network whose hydraulics cannot even start is one the toolkit cannot open, not a run
+    // of zero totals.
+    const auto started = [&](int code) {
+        note(code);
+        return code < first_error_code;
+    };
+    if (!started(ENopenH()) || !started(ENinitH(0))) {
+        ENclose();
+        return openFailure(input_name);
+    }
+
+    // Toolkit indexes and node types do not change during the run: looked up once.
+    std::vector<int> link_indexes(graph.edges.size(), 0);
+    for (size_t e = 0; e < graph.edges.size(); ++e) {
+        const int lookup = ENgetlinkindex(graph.edges[e].id.c_str(), &link_indexes[e]);
+        note(lookup);
+        if (lookup != 0) link_indexes[e] = 0;  // its flow stays 0, as a failed value call gives
+    }
+    struct JunctionSample {
+        size_t vertex;
+        int index;
+    };
+    std::vector<JunctionSample> junctions;
+    for (size_t v = 0; v < graph.vertices.size(); ++v) {
+        int index = 0;
+        const int lookup = ENgetnodeindex(graph.vertices[v].id.c_str(), &index);
+        note(lookup);
+        if (lookup != 0) continue;  // a type call on no index would fail and add nothing
+        int type = -1;
+        note(ENgetnodetype(index, &type));
+        if (type == EN_JUNCTION) junctions.push_back({v, index});
+    }
+
+    const SimulationProgress progress = startProgress();
+    long time_step = 0;
+    do {
+        long time = 0;
+        note(ENrunH(&time));
+        for (size_t e = 0; e < graph.edges.size(); ++e) {
+            float flow = 0.0f;
+            if (link_indexes[e] > 0) note(ENgetlinkvalue(link_indexes[e], EN_FLOW, &flow));
+            graph.edges[e].flow += static_cast<double>(std::fabs(flow));
+        }
+        for (const JunctionSample& junction : junctions) {
+            float demand = 0.0f;
+            note(ENgetnodevalue(junction.index, EN_DEMAND, &demand));
+            graph.vertices[junction.vertex].demand += demand;
+        }
+        showProgress(progress, time);
+        time_step = 0;  // stays 0 when the call fails, which ends the run
+        note(ENnextH(&time_step));
+        if (engineFailed()) return engineFailure(progress);
+    } while (time_step > 0);
+    endProgress(progress);
+
+    if (any_warning) std::cerr << graph_messages::toolkit_warnings;
+    ENclose();
+    if (engineFailed()) return engineFailure({});
+    return {};
+}
+
+PhaseStatus buildGraphArrays(const RunParameters& parameters, GraphTables& graph, GraphArrays& arrays) {
+    const ArrayFormCounts counts = buildArrayForms(graph, parameters.edge_weight_type, arrays);
+    const PhaseStatus sampling = sampleHydraulics(parameters.input_name, graph);
+    if (sampling.ends_run) return sampling;
+    printArrayFormWarnings(counts);
+    setVertexWeights(graph, parameters.node_weight_type, arrays);
+    return {};
+}
+
+}  // namespace wdn
