@@ -1,0 +1,79 @@
+#include "network/section_index.h"
+
+#include <iostream>
+
+#include "network/line_reader.h"
+#include "network/messages.h"
+
+namespace wdn {
+
+void indexSections(NetworkInput& input) {
+    if (input.indexed) return;
+    input.indexed = true;
+    input.sections.clear();
+    rewindInput(input);
+    while (true) {
+        const size_t line_begin = input.position;
+        const std::string_view line = readHeaderLine(input);
+        if (input.state == InputState::failed) break;
+        const std::string_view text = stripComment(line);
+        if (text.empty() || text.front() != '[') continue;
+        if (!input.sections.empty()) input.sections.back().body_end = line_begin;
+        SectionSpan section;
+        section.header_begin = static_cast<size_t>(text.data() - input.bytes.data());
+        section.header_length = text.size();
+        section.body_begin = input.position;
+        section.body_end = input.bytes.size();
+        input.sections.push_back(section);
+    }
+    rewindInput(input);
+}
+
+std::vector<size_t> findSections(NetworkInput& input, std::string_view header) {
+    indexSections(input);
+    std::vector<size_t> found;
+    for (size_t i = 0; i < input.sections.size(); ++i) {
+        if (equalIgnoringCase(sectionHeader(input, input.sections[i]), header)) found.push_back(i);
+    }
+    return found;
+}
+
+std::string_view sectionHeader(const NetworkInput& input, const SectionSpan& section) {
+    return std::string_view(input.bytes).substr(section.header_begin, section.header_length);
+}
+
+void positionAtBody(NetworkInput& input, const SectionSpan& section) {
+    input.position = section.body_begin;
+    input.state = InputState::good;
+}
+
+DataLines::DataLines(NetworkInput& input, std::string_view header)
+    : input_(input), sections_(findSections(input, header)) {}
+
+DataLines::~DataLines() { rewindInput(input_); }
+
+bool DataLines::next(FieldList& fields) {
+    while (current_ < sections_.size()) {
+        const SectionSpan& section = input_.sections[sections_[current_]];
+        if (!positioned_) {
+            positionAtBody(input_, section);
+            positioned_ = true;
+        }
+        while (input_.position < section.body_end) {
+            const std::string_view line = readBodyLine(input_);
+            if (line.empty() || line.front() == ';') continue;
+            splitFields(stripComment(line), field_delimiters, fields);
+            if (!fields.empty()) return true;
+        }
+        ++current_;
+        positioned_ = false;
+    }
+    fields.clear();
+    return false;
+}
+
+void printMissingSection(std::string_view header) {
+    std::cerr << network_messages::missing_header_before << header << network_messages::missing_header_after;
+}
+
+}  // namespace wdn
