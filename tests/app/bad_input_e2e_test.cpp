@@ -108,6 +108,9 @@ TEST(BadInput, FilesOfEveryKindEndWithTheirStatus) {
          "(Fatal Error!)", Outputs::none},
         {"unconnected node", [] { return readFile(fixturePath("engine_rejects_unconnected_node.inp")); }, 5,
          "(Fatal Error!)", Outputs::none},
+        {"a line that makes the engine itself fault",
+         [] { return readFile(fixturePath("engine_faults_on_bad_reservoir_line.inp")); }, 5,
+         "\nThe EPANET engine failed: ", Outputs::none},
         {"hydraulics that do not converge", [] { return readFile(fixturePath("hydraulics_do_not_converge.inp")); }, 0,
          "Warning EPANET Calls returned warnings!", Outputs::all},
     };
