@@ -1,0 +1,28 @@
+#include "output/table_fields.h"
+#include "output/table_texts.h"
+#include "output/tables.h"
+#include "output/writers.h"
+
+namespace wdn {
+
+bool openNodeTable(TextOutput& table, const std::string& node_table_name) { return table.open(node_table_name); }
+
+int32_t writeNodeTable(const std::string& node_table_name, const GraphTables& graph) {
+    TextOutput table;
+    if (!openNodeTable(table, node_table_name)) return -1;
+    table.text(table_texts::node_table_header);
+    for (const Vertex& vertex : graph.vertices) {
+        textField(table, vertex.id);
+        numberField(table, vertex.elevation);
+        numberField(table, vertex.demand);
+        numberField(table, vertex.x);
+        numberField(table, vertex.y);
+        integerField(table, vertex.type);
+        integerField(table, vertex.zone);
+        table.text(table_texts::row_end);
+    }
+    table.text(table_texts::table_end);
+    return table.finish() ? 0 : -1;
+}
+
+}  // namespace wdn

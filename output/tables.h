@@ -1,0 +1,24 @@
+#pragma once
+
+// The single steps of the pipe table and node table writers, for the writers and for tests.
+
+#include <cstdint>
+#include <string>
+
+#include "graph/graph_tables.h"
+#include "output/text_output.h"
+
+namespace wdn {
+
+// Open (create or truncate) the table; false after the open-failure message.
+bool openPipeTable(TextOutput& table, const std::string& pipe_table_name);
+bool openNodeTable(TextOutput& table, const std::string& node_table_name);
+
+// The vertex of the start (end) node of `edge`: the first vertex with its identifier, that
+// is the first coordinate record. -1 when there is none, after the message and the pause
+// for a key, which waits only at a terminal: a host's standard input may never deliver
+// anything nor end.
+int32_t findStartVertex(const GraphTables& graph, int32_t edge);
+int32_t findEndVertex(const GraphTables& graph, int32_t edge);
+
+}  // namespace wdn

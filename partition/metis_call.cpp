@@ -1,0 +1,107 @@
+#include <fcntl.h>
+#include <metis.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <vector>
+
+#include "partition/messages.h"
+#include "partition/partition_graph.h"
+
+namespace wdn {
+
+// The graph arrays and zones are 32-bit throughout; a METIS built with 64-bit indexes
+// would read them wrongly.
+static_assert(IDXTYPEWIDTH == 32 && sizeof(idx_t) == sizeof(int32_t), "METIS must use 32-bit indexes");
+
+namespace {
+
+// Standard output sent to /dev/null for as long as it lives. METIS prints notes such as
+// "***Cannot bisect a graph with 0 vertices!" there, on the host's console.
+class SilencedStandardOutput {
+public:
+    SilencedStandardOutput() {
+        std::cout.flush();
+        std::fflush(stdout);
+        saved_ = dup(STDOUT_FILENO);
+        if (saved_ < 0) return;
+        const int null_device = open("/dev/null", O_WRONLY);
+        if (null_device < 0) return;
+        dup2(null_device, STDOUT_FILENO);
+        close(null_device);
+    }
+    ~SilencedStandardOutput() {
+        std::fflush(stdout);
+        if (saved_ < 0) return;
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+    }
+    SilencedStandardOutput(const SilencedStandardOutput&) = delete;
+    SilencedStandardOutput& operator=(const SilencedStandardOutput&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+// Some builds of METIS 5.1.0 read one entry past the end of a weight array in their input
+// checks: every array handed over has a spare entry.
+template <typename Weight>
+std::vector<idx_t> withSpareEntry(const std::vector<Weight>& values) {
+    std::vector<idx_t> copy(values.size() + 1, 0);
+    for (size_t i = 0; i < values.size(); ++i) copy[i] = static_cast<idx_t>(values[i]);
+    return copy;
+}
+
+}  // namespace
+
+PartitionStatus callMetis(const PartitionGraph& graph, int32_t nparts, const MetisSettings& settings, int32_t* part) {
+    idx_t vertex_count = graph.vertex_count;
+    idx_t constraints = 1;
+    idx_t zones = nparts;
+    std::vector<idx_t> xadj = withSpareEntry(graph.xadj);
+    std::vector<idx_t> adjncy = withSpareEntry(graph.adjncy);
+    std::vector<idx_t> adjwgt = withSpareEntry(graph.adjwgt);
+    std::vector<idx_t> vwgt = withSpareEntry(graph.vwgt);
+    // Unit vertex sizes: the communication volume counts every vertex once per other zone.
+    std::vector<idx_t> vsize(static_cast<size_t>(vertex_count) + 1, 1);
+    std::vector<idx_t> zone_of(static_cast<size_t>(vertex_count) + 1, 0);
+
+    idx_t options[METIS_NOPTIONS];
+    METIS_SetDefaultOptions(options);
+    options[METIS_OPTION_NUMBERING] = 0;
+    if (settings.ufactor > 0) options[METIS_OPTION_UFACTOR] = settings.ufactor;
+    options[METIS_OPTION_NCUTS] = settings.ncuts;
+    idx_t objective = 0;
+
+    int result = METIS_ERROR;
+    {
+        SilencedStandardOutput silenced;
+        switch (settings.scheme) {
+            case MetisSettings::Scheme::volume_kway:
+                options[METIS_OPTION_OBJTYPE] = METIS_OBJTYPE_VOL;
+                result = METIS_PartGraphKway(&vertex_count, &constraints, xadj.data(), adjncy.data(), vwgt.data(),
+                                             vsize.data(), adjwgt.data(), &zones, nullptr, nullptr, options, &objective,
+                                             zone_of.data());
+                break;
+            case MetisSettings::Scheme::cut_recursive:
+                result = METIS_PartGraphRecursive(&vertex_count, &constraints, xadj.data(), adjncy.data(), vwgt.data(),
+                                                  nullptr, adjwgt.data(), &zones, nullptr, nullptr, options, &objective,
+                                                  zone_of.data());
+                break;
+            case MetisSettings::Scheme::cut_kway:
+                result =
+                    METIS_PartGraphKway(&vertex_count, &constraints, xadj.data(), adjncy.data(), vwgt.data(), nullptr,
+                                        adjwgt.data(), &zones, nullptr, nullptr, options, &objective, zone_of.data());
+                break;
+        }
+    }
+    if (result != METIS_OK) {
+        std::cerr << partition_messages::metis_failed << result;
+        return PartitionStatus::failed;
+    }
+    for (idx_t v = 0; v < vertex_count; ++v) part[v] = zone_of[static_cast<size_t>(v)];
+    return PartitionStatus::done;
+}
+
+}  // namespace wdn
