@@ -26,8 +26,13 @@ void pauseForKey() {
 }
 
 int32_t findEndpointVertex(const GraphTables& graph, int32_t edge, bool start) {
+    // The adjacency phase has already looked both ends of every edge up; tables filled
+    // without it fall back to the lookup.
+    const size_t end_slot = 2 * static_cast<size_t>(edge) + (start ? 0 : 1);
     const Edge& link = graph.edges[static_cast<size_t>(edge)];
-    const int32_t vertex = findVertex(graph, start ? link.start_id : link.end_id);
+    const int32_t vertex = end_slot < graph.edge_end_vertices.size()
+                               ? graph.edge_end_vertices[end_slot]
+                               : findVertex(graph, start ? link.start_id : link.end_id);
     if (vertex < 0) {
         std::cerr << (start ? text::start_not_found : text::end_not_found) << edge << text::press_any_key;
         pauseForKey();
