@@ -29,4 +29,11 @@ const char* stopReason();
 // project that is still open loses its files.
 void releaseGuestFiles();
 
+// With guard pages (engine_faults.cpp): takes the guest's faults inside the reservation
+// starting at `memory` while the engine runs; without them, does nothing.
+void watchGuestMemory(const uint8_t* memory);
+
+// Set on every entry into the engine and cleared on every way out, the trap's included.
+void setEngineRunning(bool running);
+
 }  // namespace wdn::engine

@@ -16,4 +16,7 @@ int getLinkValueAt(int index, int property, uint32_t guest_address);
 // does, through the same host import.
 int stopEngine(bool by_exit);
 
+// Runs `host_code` with the engine entered, as the engine's imports run.
+int insideEngine(void (*host_code)());
+
 }  // namespace wdn::engine_testing

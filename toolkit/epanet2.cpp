@@ -7,6 +7,8 @@
 
 #include "toolkit/epanet2.h"
 
+#include <setjmp.h>
+
 #include <cstring>
 #include <string>
 
@@ -63,23 +65,35 @@ void noteTrap(wasm_rt_trap_t trap) {
     state.project = 0;
 }
 
+// wasm_rt_impl_try without saving the signal mask, which would cost a system call on every
+// entry: the fault handler leaves SIGSEGV unblocked (engine_faults.cpp). A macro, since the
+// jump target must be the guarded frame itself.
+#define engineTry()                                                          \
+    (WASM_RT_SAVE_STACK_DEPTH(), wasm_rt_set_unwind_target(&wasm_rt_jmp_buf), \
+     sigsetjmp(wasm_rt_jmp_buf, 0))
+
 // Runs `body` inside the engine's trap guard, starting the engine on first use.
 template <typename Body>
 int enterEngine(Body body) {
     Toolkit& state = toolkit();
     if (state.failed) return engine_failed_code;
     Z_epanet_instance_t* module = guest();
-    if (int trap = wasm_rt_impl_try()) {
+    if (int trap = engineTry()) {
+        engine::setEngineRunning(false);
         noteTrap(static_cast<wasm_rt_trap_t>(trap));
         return engine_failed_code;
     }
+    engine::setEngineRunning(true);
+    int code = 0;
     if (!state.started) {
         Z_epanetZ___wasm_call_ctors(module);
         state.result = Z_epanetZ_malloc(module, result_slot_size);
-        if (state.result == 0) return insufficient_memory;
-        state.started = true;
+        if (state.result == 0) code = insufficient_memory;
+        state.started = code == 0;
     }
-    return body(module);
+    if (code == 0) code = body(module);
+    engine::setEngineRunning(false);
+    return code;
 }
 
 // A copy of a host string in guest memory, from the guest's malloc; 0 when it has none left.
@@ -239,6 +253,13 @@ int stopEngine(bool by_exit) {
         } else {
             Z_envZ__abort_js(module->Z_env_instance);
         }
+        return 0;
+    });
+}
+
+int insideEngine(void (*host_code)()) {
+    return enterEngine([&](Z_epanet_instance_t*) {
+        host_code();
         return 0;
     });
 }

@@ -338,6 +338,7 @@ Z_epanet_instance_t* instance() {
         }
         for (uint32_t fd = 0; fd < 3; ++fd) state.files[fd] = GuestFile{static_cast<int>(fd), fd == 0 ? 0u : 1u, true};
         Z_epanet_instantiate(&state.module, &state.env, &state.wasi);
+        watchGuestMemory(state.module.w2c_memory.data);
         state.created = true;
     }
     return &state.module;

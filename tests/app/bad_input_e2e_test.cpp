@@ -19,7 +19,6 @@ using testing::copyInto;
 using testing::fixturePath;
 using testing::ProcessResult;
 using testing::readFile;
-using testing::runProgram;
 using testing::TempDir;
 using testing::writeFile;
 
@@ -30,9 +29,7 @@ const char* const output_suffixes[] = {".out.inp", ".pipes.txt", ".nodes.txt"};
 enum class Outputs { none, all };
 
 ProcessResult runTool(const fs::path& folder, const std::vector<std::string>& values) {
-    std::vector<std::string> arguments{WDNPART_BINARY};
-    arguments.insert(arguments.end(), values.begin(), values.end());
-    return runProgram(WDNPART_BINARY, arguments, folder);
+    return testing::runTool(WDNPART_BINARY, folder, values);
 }
 
 void expectOutputs(const std::string& input, Outputs outputs, const std::string& label) {

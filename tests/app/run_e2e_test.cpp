@@ -15,15 +15,12 @@ using testing::copyInto;
 using testing::fixturePath;
 using testing::ProcessResult;
 using testing::readFile;
-using testing::runProgram;
 using testing::TempDir;
 
 const char* const application_error = "\nError in application!";
 
 ProcessResult runTool(const fs::path& folder, const std::vector<std::string>& values) {
-    std::vector<std::string> arguments{WDNPART_BINARY};
-    arguments.insert(arguments.end(), values.begin(), values.end());
-    return runProgram(WDNPART_BINARY, arguments, folder);
+    return testing::runTool(WDNPART_BINARY, folder, values);
 }
 
 ProcessResult runFourZones(const fs::path& folder, const std::string& input) {

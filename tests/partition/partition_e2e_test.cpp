@@ -24,14 +24,6 @@ using testing::readFile;
 using testing::runProgram;
 using testing::TempDir;
 
-std::vector<std::string> fields(const std::string& line) {
-    std::vector<std::string> values;
-    std::string value;
-    std::istringstream row(line);
-    while (std::getline(row, value, '\t')) values.push_back(value);
-    return values;
-}
-
 // The rows of a table without its header and the two empty lines at the end.
 std::vector<std::vector<std::string>> rows(const fs::path& table) {
     std::istringstream text(readFile(table));
@@ -39,7 +31,7 @@ std::vector<std::vector<std::string>> rows(const fs::path& table) {
     std::string line;
     std::getline(text, line);
     while (std::getline(text, line)) {
-        if (!line.empty()) result.push_back(fields(line));
+        if (!line.empty()) result.push_back(testing::splitTabs(line));
     }
     return result;
 }

@@ -96,13 +96,61 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
     out << bytes;
 }
 
-std::filesystem::path fixturePath(const std::string& name) { return std::filesystem::path(WDNPART_FIXTURES) / name; }
+namespace {
 
-std::filesystem::path sharedNetworkPath(const std::string& name) {
-    return std::filesystem::path(WDNPART_SHARED_NETWORKS) / name;
+// The engine writes its report file beside the network it opens, and the tool its tables:
+// tests get private copies, so that neither the source tree nor the shared networks are
+// ever written to. One folder per test process, removed by that process only (children
+// forked by a test also run the static destructors).
+class PrivateCopies {
+public:
+    PrivateCopies() : owner_(getpid()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "wdnpart-inputs-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        folder_ = pattern;
+    }
+    ~PrivateCopies() {
+        if (getpid() != owner_) return;
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    PrivateCopies(const PrivateCopies&) = delete;
+    PrivateCopies& operator=(const PrivateCopies&) = delete;
+
+    std::filesystem::path copyOf(const std::filesystem::path& source, const std::string& origin) {
+        const std::filesystem::path target = folder_ / origin / source.filename();
+        if (!std::filesystem::exists(target)) {
+            std::filesystem::create_directories(target.parent_path());
+            if (std::filesystem::exists(source)) {
+                std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
+            }
+        }
+        return target;
+    }
+
+private:
+    pid_t owner_;
+    std::filesystem::path folder_;
+};
+
+std::filesystem::path privateCopy(const std::filesystem::path& source, const std::string& origin) {
+    static PrivateCopies copies;
+    return copies.copyOf(source, origin);
 }
 
-std::filesystem::path examplePath() { return std::filesystem::path(WDNPART_SOURCE_DIR) / "examples" / "example.inp"; }
+}  // namespace
+
+std::filesystem::path fixturePath(const std::string& name) {
+    return privateCopy(std::filesystem::path(WDNPART_FIXTURES) / name, "fixtures");
+}
+
+std::filesystem::path sharedNetworkPath(const std::string& name) {
+    return privateCopy(std::filesystem::path(WDNPART_SHARED_NETWORKS) / name, "shared");
+}
+
+std::filesystem::path examplePath() {
+    return privateCopy(std::filesystem::path(WDNPART_SOURCE_DIR) / "examples" / "example.inp", "examples");
+}
 
 std::vector<std::string> sharedNetworkNames() {
     std::vector<std::string> names;
@@ -118,6 +166,21 @@ std::filesystem::path copyInto(const std::filesystem::path& source, const std::f
     auto target = folder / (name.empty() ? source.filename().string() : name);
     std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
     return target;
+}
+
+ProcessResult runTool(const std::string& binary, const std::filesystem::path& working_directory,
+                      const std::vector<std::string>& values) {
+    std::vector<std::string> arguments{binary};
+    arguments.insert(arguments.end(), values.begin(), values.end());
+    return runProgram(binary, arguments, working_directory);
+}
+
+std::vector<std::string> splitTabs(const std::string& line) {
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream row(line);
+    while (std::getline(row, field, '\t')) fields.push_back(field);
+    return fields;
 }
 
 }  // namespace wdn::testing

@@ -20,6 +20,13 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
                          const std::filesystem::path& working_directory = std::filesystem::current_path(),
                          const std::string& standard_input = {});
 
+// Runs a built tool with `values` as its arguments after the program path.
+ProcessResult runTool(const std::string& binary, const std::filesystem::path& working_directory,
+                      const std::vector<std::string>& values);
+
+// The tab-separated fields of one table row (a value followed by a tab ends there).
+std::vector<std::string> splitTabs(const std::string& line);
+
 // A fresh empty folder under the system's temporary folder, removed with its contents.
 class TempDir {
 public:
@@ -37,6 +44,8 @@ private:
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
+// Private copies of the project's fixtures and example and of the shared networks, made once
+// per test process: whatever a test writes beside them stays in its temporary folder.
 std::filesystem::path fixturePath(const std::string& name);
 std::filesystem::path sharedNetworkPath(const std::string& name);
 std::filesystem::path examplePath();

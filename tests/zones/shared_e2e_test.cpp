@@ -16,15 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ProcessResult;
 using testing::readFile;
+using testing::splitTabs;
 using testing::TempDir;
-
-std::vector<std::string> splitTabs(const std::string& line) {
-    std::vector<std::string> fields;
-    std::stringstream stream(line);
-    std::string field;
-    while (std::getline(stream, field, '\t')) fields.push_back(field);
-    return fields;
-}
 
 std::string trimmed(std::string text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.pop_back();
