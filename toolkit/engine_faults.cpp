@@ -44,6 +44,10 @@ void onFault(int signal, siginfo_t* info, void*) {
 
 void watchGuestMemory(const uint8_t* memory) {
     reservation_start = reinterpret_cast<uintptr_t>(memory);
+    // A new instance (after a restart) keeps the handler already in place.
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
     struct sigaction action {};
     action.sa_sigaction = onFault;
     // SA_NODEFER: the trap leaves the handler by longjmp, and the engine's entry saves no

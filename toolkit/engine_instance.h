@@ -29,6 +29,10 @@ const char* stopReason();
 // project that is still open loses its files.
 void releaseGuestFiles();
 
+// Releases what the guest left behind and frees the instance, so that the next use creates a
+// fresh one.
+void discardInstance();
+
 // With guard pages (engine_faults.cpp): takes the guest's faults inside the reservation
 // starting at `memory` while the engine runs; without them, does nothing.
 void watchGuestMemory(const uint8_t* memory);

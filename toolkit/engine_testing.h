@@ -19,4 +19,8 @@ int stopEngine(bool by_exit);
 // Runs `host_code` with the engine entered, as the engine's imports run.
 int insideEngine(void (*host_code)());
 
+// Forgets a fault and everything of the engine in use, for the fuzzer, which goes on with
+// further inputs after an input made the engine fault: the next call starts a new instance.
+void restartEngine();
+
 }  // namespace wdn::engine_testing

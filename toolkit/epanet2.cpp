@@ -246,6 +246,11 @@ int getLinkValueAt(int index, int property, uint32_t guest_address) {
     });
 }
 
+void restartEngine() {
+    engine::discardInstance();
+    toolkit() = Toolkit{};
+}
+
 int stopEngine(bool by_exit) {
     return enterEngine([&](Z_epanet_instance_t* module) {
         if (by_exit) {

@@ -352,6 +352,18 @@ uint8_t* guestBytes(uint32_t address) { return host().module.w2c_memory.data + a
 
 const char* stopReason() { return host().stop_reason; }
 
+void discardInstance() {
+    Host& state = host();
+    if (!state.created) return;
+    releaseGuestFiles();
+    Z_epanet_free(&state.module);
+    state.module = {};
+    state.files = {};
+    state.temporary_files.clear();
+    state.stop_reason = nullptr;
+    state.created = false;
+}
+
 void releaseGuestFiles() {
     Host& state = host();
     for (uint32_t fd = 3; fd < guest_fd_limit; ++fd) {
