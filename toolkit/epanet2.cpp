@@ -87,8 +87,10 @@ int enterEngine(Body body) {
     int code = 0;
     if (!state.started) {
         Z_epanetZ___wasm_call_ctors(module);
-        state.result = Z_epanetZ_malloc(module, result_slot_size);
-        if (state.result == 0) code = insufficient_memory;
+        state.result = Z_epanetZ_malloc(module, result_slot_size + id_buffer_size);
+        if (state.result == 0 || !engine::guestRange(state.result, result_slot_size + id_buffer_size)) {
+            code = insufficient_memory;
+        }
         state.started = code == 0;
     }
     if (code == 0) code = body(module);
@@ -197,13 +199,24 @@ int projectCall(u32 (*call)(Z_epanet_instance_t*, u32 project)) {
 }
 
 // An identifier in, an index out.
+// The guest buffer for identifiers, beside the result slot: lookups are made once per link
+// and node, millions of times on a large network, so they take no guest allocation.
+uint32_t idBuffer() { return toolkit().result + result_slot_size; }
+
 int indexOf(const char* id, int* index, ArgumentCall call) {
     return withProject([&](Z_epanet_instance_t* module, uint32_t project) {
-        uint32_t text = guestString(module, id);
-        if (text == 0) return insufficient_memory;
+        const size_t length = id == nullptr ? 0 : std::strlen(id);
+        const bool fits = length < id_buffer_size;
+        uint32_t text = idBuffer();
+        if (fits) {
+            std::memcpy(engine::guestBytes(text), id == nullptr ? "" : id, length + 1);
+        } else {
+            text = guestString(module, id);
+            if (text == 0) return insufficient_memory;
+        }
         uint32_t slot = toolkit().result;
         int code = static_cast<int32_t>(call(module, project, text, slot));
-        Z_epanetZ_free(module, text);
+        if (!fits) Z_epanetZ_free(module, text);
         if (index != nullptr) *index = loadInt(slot);
         return code;
     });
@@ -212,12 +225,10 @@ int indexOf(const char* id, int* index, ArgumentCall call) {
 // An index in, an identifier of at most EN_MAXID characters out.
 int idOf(int index, char* id, ArgumentCall call) {
     return withProject([&](Z_epanet_instance_t* module, uint32_t project) {
-        uint32_t buffer = Z_epanetZ_malloc(module, id_buffer_size);
-        if (buffer == 0 || !engine::guestRange(buffer, id_buffer_size)) return insufficient_memory;
+        uint32_t buffer = idBuffer();
         std::memset(engine::guestBytes(buffer), 0, id_buffer_size);
         int code = static_cast<int32_t>(call(module, project, static_cast<uint32_t>(index), buffer));
         copyGuestText(buffer, id, id_buffer_size);
-        Z_epanetZ_free(module, buffer);
         return code;
     });
 }
