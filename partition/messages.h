@@ -31,6 +31,8 @@ inline constexpr std::string_view unbalance_after = ")";
 
 // Not highlighted: the label, the objective value in decimal, then this line end.
 inline constexpr std::string_view objective_label = "Edgecut:";
+// Ends the last warning line before the objective line.
+inline constexpr std::string_view after_warnings = "\n";
 inline constexpr std::string_view objective_end = "\n";
 
 // Rejected parameters; the run ends with exit status 3.

@@ -15,6 +15,15 @@ namespace {
 
 namespace text = partition_messages;
 
+int32_t warnings_written = 0;
+
+// Every warning line of the partitioner goes through here, so that the objective line can
+// start on a line of its own after them.
+std::ostream& warningStream() {
+    ++warnings_written;
+    return std::cerr;
+}
+
 // METIS sums weights in 32-bit integers; totals are kept below this.
 constexpr int64_t weight_total_limit = int64_t{1} << 30;
 
@@ -70,10 +79,10 @@ void repairVertexWeights(std::vector<int64_t>& vwgt) {
             negative = true;
         }
     }
-    if (negative) std::cerr << text::negative_node_weights;
+    if (negative) warningStream() << text::negative_node_weights;
     if (std::all_of(vwgt.begin(), vwgt.end(), [](int64_t weight) { return weight == 0; })) {
         std::fill(vwgt.begin(), vwgt.end(), 1);
-        std::cerr << text::zero_node_weights;
+        warningStream() << text::zero_node_weights;
     }
 }
 
@@ -107,7 +116,7 @@ void scaleWeightsDown(std::vector<int64_t>& weights) {
         }
     }
     for (int64_t& weight : weights) weight = scaledWeight(weight, low);
-    std::cerr << text::weights_scaled << low << text::weights_scaled_after;
+    warningStream() << text::weights_scaled << low << text::weights_scaled_after;
 }
 
 // METIS 5.1.0 corrupts its memory in the refinement of an edge cut when links weigh 0
@@ -172,7 +181,7 @@ void reportEmptyZones(int32_t vertex_count, const int32_t* part, int32_t zones, 
         seen = 1;
     }
     const int64_t empty = static_cast<int64_t>(nparts) - used_count;
-    if (empty > 0) std::cerr << text::empty_zones << empty << text::empty_zones_after;
+    if (empty > 0) warningStream() << text::empty_zones << empty << text::empty_zones_after;
 }
 
 }  // namespace
@@ -231,7 +240,7 @@ PartitionStatus partitionGraph(PartitionGraph& graph, int32_t nparts, const Meti
         return PartitionStatus::done;
     }
     repairVertexWeights(graph.vwgt);
-    if (graph.negative_link_weights) std::cerr << text::negative_link_weights;
+    if (graph.negative_link_weights) warningStream() << text::negative_link_weights;
     fitLinkWeights(graph, settings.scheme);
     // More zones than vertices leave zones empty whatever is done; METIS is asked only for
     // as many as there are vertices (its memory grows with the number of zones).
@@ -306,5 +315,7 @@ int64_t hyperedgeCut(int32_t hyperedge_count, const int32_t* eptr, const int32_t
     }
     return cut;
 }
+
+int32_t partitionerWarningCount() { return warnings_written; }
 
 }  // namespace wdn

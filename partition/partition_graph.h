@@ -72,4 +72,7 @@ void limitZoneWeights(const PartitionGraph& graph, const std::vector<int64_t>& v
 // host's console: they are kept off it.
 PartitionStatus callMetis(const PartitionGraph& graph, int32_t nparts, const MetisSettings& settings, int32_t* part);
 
+// Warning lines the partitioner has written so far in this process.
+int32_t partitionerWarningCount();
+
 }  // namespace wdn

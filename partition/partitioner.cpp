@@ -153,11 +153,14 @@ PhaseStatus runPartitioner(const RunParameters& parameters, GraphArrays& arrays,
         return endRun(ExitStatus::partition_error);
     }
     arrays.part.assign(vertex_count, 0);
+    const int32_t warnings_before = partitionerWarningCount();
     int64_t objective = 0;
     const PartitionStatus status =
         runChosenRoutine(choice, parameters, arrays, static_cast<int32_t>(vertex_count), objective);
     if (status != PartitionStatus::done) return endRun(ExitStatus::partition_error);
 
+    // A warning line carries no line end of its own; the objective line starts a new one.
+    if (partitionerWarningCount() != warnings_before) std::cerr << text::after_warnings;
     std::cerr << text::objective_label << objective << text::objective_end;
     for (size_t v = 0; v < vertex_count; ++v) graph.vertices[v].zone = arrays.part[v];
     return {};

@@ -10,7 +10,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -183,10 +182,16 @@ inline PartitionRun runPartition(const RunParameters& parameters, BuiltGraph bui
 
 // The value of the objective line, which must be the last thing written.
 inline bool reportedObjective(const std::string& console, int64_t& objective) {
-    static const std::regex line("Edgecut:(-?[0-9]+)\n$");
-    std::smatch match;
-    if (!std::regex_search(console, match, line)) return false;
-    objective = std::stoll(match[1]);
+    const std::string label = "Edgecut:";
+    const size_t at = console.rfind(label);
+    if (at == std::string::npos || console.empty() || console.back() != '\n') return false;
+    const std::string value = console.substr(at + label.size(), console.size() - 1 - at - label.size());
+    const size_t digits_from = !value.empty() && value[0] == '-' ? 1 : 0;
+    if (value.size() == digits_from ||
+        value.find_first_not_of("0123456789", digits_from) != std::string::npos) {
+        return false;
+    }
+    objective = std::stoll(value);
     return true;
 }
 

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -134,11 +133,23 @@ TEST_P(ToolOnNetwork, EveryAlgorithmCode) {
         ASSERT_NE(start, std::string::npos) << result.standard_error;
         // Warning lines of the partitioner may stand between the algorithm lines and the
         // objective, nothing else.
-        static const std::regex rest("^((\nWarning: [^\n<]*)*)Edgecut:(-?[0-9]+)\n");
-        const std::string after = result.standard_error.substr(start + lines.size());
-        std::smatch match;
-        ASSERT_TRUE(std::regex_search(after, match, rest)) << after.substr(0, 300);
-        EXPECT_EQ(std::stoll(match[3]),
+        std::string after = result.standard_error.substr(start + lines.size());
+        const std::string warning = "\nWarning: ";
+        bool warned = false;
+        while (after.rfind(warning, 0) == 0) {
+            const size_t end = after.find_first_of("\n<", warning.size());
+            ASSERT_NE(end, std::string::npos) << after.substr(0, 300);
+            after.erase(0, end);
+            warned = true;
+        }
+        // After warning lines the objective line starts on a line of its own.
+        const std::string objective_start = warned ? "\nEdgecut:" : "Edgecut:";
+        ASSERT_EQ(after.rfind(objective_start, 0), 0u) << after.substr(0, 300);
+        after.erase(0, objective_start.size() - 8);
+        const size_t line_end = after.find('\n');
+        ASSERT_NE(line_end, std::string::npos) << after.substr(0, 300);
+        const int64_t objective = std::stoll(after.substr(8, line_end - 8));
+        EXPECT_EQ(objective,
                   objectiveFromTables(folder / (name + ".pipes.txt"), folder / (name + ".nodes.txt"), algorithm,
                                       edge_weight_type, nparts));
         // The toolkit's project stays open until the end and leaves nothing of its own.

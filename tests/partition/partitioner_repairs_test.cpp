@@ -185,7 +185,8 @@ TEST(PartitionRepairs, GraphWithoutLinksIsDealtOutByWeight) {
     }
     const testing::PartitionRun spread = runPartition(parametersFor(1, 7), buildGraph(list));
     EXPECT_EQ(spread.zones, (std::vector<int32_t>{0, 4, 1, 3, 2}));
-    EXPECT_TRUE(contains(spread.console, "\nWarning: 2 zones are empty"));
+    // The warning line is ended before the objective line, which starts a line of its own.
+    EXPECT_TRUE(spread.console.ends_with("\nWarning: 2 zones are empty\nEdgecut:0\n")) << spread.console;
 }
 
 TEST(PartitionRepairs, MoreZonesThanVertices) {
