@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -111,20 +112,37 @@ PhaseStatus sampleHydraulics(const std::string& input_name, GraphTables& graph) 
         if (type == EN_JUNCTION) junctions.push_back({v, index});
     }
 
+    // Every step reads all flows and all demands in one call each: on a large network one
+    // engine entry per value would cost more than the tool's own work.
+    int link_count = 0;
+    int node_count = 0;
+    note(ENgetcount(EN_LINKCOUNT, &link_count));
+    note(ENgetcount(EN_NODECOUNT, &node_count));
+    std::vector<float> flows(static_cast<size_t>(std::max(link_count, 0)), 0.0f);
+    std::vector<float> demands(static_cast<size_t>(std::max(node_count, 0)), 0.0f);
+    // A failed read adds nothing for that step, as a failed value call leaves its value 0.
+    const auto readAll = [&](int (*read)(int, float*), int property, std::vector<float>& values) {
+        if (values.empty()) return;
+        const int code = read(property, values.data());
+        note(code);
+        if (code != 0) std::fill(values.begin(), values.end(), 0.0f);
+    };
+    const auto valueAt = [](const std::vector<float>& values, int index) {
+        return index > 0 && static_cast<size_t>(index) <= values.size() ? values[static_cast<size_t>(index) - 1] : 0.0f;
+    };
+
     const SimulationProgress progress = startProgress();
     long time_step = 0;
     do {
         long time = 0;
         note(ENrunH(&time));
+        readAll(ENgetlinkvalues, EN_FLOW, flows);
+        readAll(ENgetnodevalues, EN_DEMAND, demands);
         for (size_t e = 0; e < graph.edges.size(); ++e) {
-            float flow = 0.0f;
-            if (link_indexes[e] > 0) note(ENgetlinkvalue(link_indexes[e], EN_FLOW, &flow));
-            graph.edges[e].flow += static_cast<double>(std::fabs(flow));
+            graph.edges[e].flow += static_cast<double>(std::fabs(valueAt(flows, link_indexes[e])));
         }
         for (const JunctionSample& junction : junctions) {
-            float demand = 0.0f;
-            note(ENgetnodevalue(junction.index, EN_DEMAND, &demand));
-            graph.vertices[junction.vertex].demand += demand;
+            graph.vertices[junction.vertex].demand += valueAt(demands, junction.index);
         }
         showProgress(progress, time);
         time_step = 0;  // stays 0 when the call fails, which ends the run

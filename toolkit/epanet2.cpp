@@ -183,6 +183,28 @@ int floatOf(int index, int property, float* out, PropertyCall call) {
         });
 }
 
+// One property of every node or link in one entry into the engine, through a guest array of
+// doubles that holds as many values as there are objects of the kind.
+int valuesOf(int count_code, int property, float* out, ArgumentCall call) {
+    return withProject([&](Z_epanet_instance_t* module, uint32_t project) {
+        const uint32_t slot = toolkit().result;
+        int code = static_cast<int32_t>(Z_epanetZ_EN_getcount(module, project, static_cast<uint32_t>(count_code), slot));
+        if (code != 0) return code;
+        const int32_t count = loadInt(slot);
+        if (count <= 0) return 0;
+        const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(double);
+        if (bytes > UINT32_MAX) return insufficient_memory;
+        const uint32_t values = Z_epanetZ_malloc(module, static_cast<uint32_t>(bytes));
+        if (values == 0 || !engine::guestRange(values, bytes)) return insufficient_memory;
+        code = static_cast<int32_t>(call(module, project, static_cast<uint32_t>(property), values));
+        if (code == 0 && out != nullptr) {
+            for (int32_t i = 0; i < count; ++i) out[i] = static_cast<float>(loadDouble(values + 8u * static_cast<uint32_t>(i)));
+        }
+        Z_epanetZ_free(module, values);
+        return code;
+    });
+}
+
 // A time, a long of 32 bits in the engine.
 template <typename Call>
 int timeOf(long* out, Call call) {
@@ -350,6 +372,10 @@ int ENgetlinkvalue(int index, int property, float* value) {
     return floatOf(index, property, value, Z_epanetZ_EN_getlinkvalue);
 }
 
+int ENgetlinkvalues(int property, float* values) {
+    return valuesOf(EN_LINKCOUNT, property, values, Z_epanetZ_EN_getlinkvalues);
+}
+
 int ENsetlinkvalue(int index, int property, float value) {
     return withProject([&](Z_epanet_instance_t* module, uint32_t project) {
         return static_cast<int32_t>(Z_epanetZ_EN_setlinkvalue(module, project, static_cast<uint32_t>(index),
@@ -365,6 +391,10 @@ int ENgetnodetype(int index, int* node_type) { return intOf(index, node_type, Z_
 
 int ENgetnodevalue(int index, int property, float* value) {
     return floatOf(index, property, value, Z_epanetZ_EN_getnodevalue);
+}
+
+int ENgetnodevalues(int property, float* values) {
+    return valuesOf(EN_NODECOUNT, property, values, Z_epanetZ_EN_getnodevalues);
 }
 
 int ENgettimeparam(int parameter, long* value) {

@@ -63,11 +63,15 @@ int ENgetlinkid(int index, char* id);
 int ENgetlinktype(int index, int* link_type);
 int ENgetlinknodes(int index, int* node1, int* node2);
 int ENgetlinkvalue(int index, int property, float* value);
+// One property of every link (every node), values[i] for index i + 1; `values` holds as
+// many entries as ENgetcount gives for links (nodes).
+int ENgetlinkvalues(int property, float* values);
 int ENsetlinkvalue(int index, int property, float value);
 int ENgetnodeindex(const char* id, int* index);
 int ENgetnodeid(int index, char* id);
 int ENgetnodetype(int index, int* node_type);
 int ENgetnodevalue(int index, int property, float* value);
+int ENgetnodevalues(int property, float* values);
 int ENgettimeparam(int parameter, long* value);
 int ENsaveinpfile(const char* file_name);
 // EPANET's text for `code`, cut to fit `max_length` bytes with its terminator.

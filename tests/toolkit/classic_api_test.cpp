@@ -228,6 +228,44 @@ TEST(ClassicCalls, ValuesCrossAsTheClassicTypes) {
     EXPECT_EQ(ENclose(), 0);
 }
 
+// The whole-array reads give, at every step, exactly what one value call per object gives.
+TEST(ClassicCalls, ArrayReadsEqualTheValueCalls) {
+    InFolder folder;
+    auto input = testing::sharedNetworkPath("Net3.inp").string();
+    ASSERT_EQ(ENopen(input.c_str(), (folder / "Net3.inprpt").c_str(), ""), 0);
+    int links = 0, nodes = 0;
+    ASSERT_EQ(ENgetcount(EN_LINKCOUNT, &links), 0);
+    ASSERT_EQ(ENgetcount(EN_NODECOUNT, &nodes), 0);
+    ASSERT_EQ(ENopenH(), 0);
+    ASSERT_EQ(ENinitH(0), 0);
+    const struct {
+        bool of_links;
+        int property;
+    } reads[] = {{true, EN_FLOW}, {true, EN_DIAMETER}, {false, EN_DEMAND}, {false, EN_PRESSURE}, {false, EN_HEAD}};
+    long time = 0, step = 0;
+    int steps = 0;
+    do {
+        ASSERT_EQ(ENrunH(&time), 0);
+        for (const auto& read : reads) {
+            const int count = read.of_links ? links : nodes;
+            std::vector<float> all(static_cast<size_t>(count), -1.0f);
+            ASSERT_EQ((read.of_links ? ENgetlinkvalues : ENgetnodevalues)(read.property, all.data()), 0);
+            for (int index = 1; index <= count; ++index) {
+                float one = 0.0f;
+                ASSERT_EQ((read.of_links ? ENgetlinkvalue : ENgetnodevalue)(index, read.property, &one), 0);
+                ASSERT_EQ(all[static_cast<size_t>(index) - 1], one)
+                    << "property " << read.property << " index " << index << " time " << time;
+            }
+        }
+        ASSERT_EQ(ENnextH(&step), 0);
+        ++steps;
+    } while (step > 0);
+    EXPECT_GT(steps, 10);
+    EXPECT_EQ(ENclose(), 0);
+    float unused = 0.0f;
+    EXPECT_EQ(ENgetlinkvalues(EN_FLOW, &unused), 102);  // no project
+}
+
 // EPANET's texts, cut to fit max_length bytes with the terminator.
 TEST(ClassicCalls, ErrorTextsFitTheGivenLength) {
     struct Case {
