@@ -17,7 +17,7 @@ namespace {
 void countWriter(int32_t writer_status, RunStatus& status) {
     if (writer_status == 0) return;
     ++status.failures;
-    status.output_failed = true;
+    status.exit_status = ExitStatus::file_error;
 }
 
 bool endsRun(const PhaseStatus& phase, RunStatus& status) {
@@ -58,7 +58,6 @@ RunStatus runPhases(Run& run) {
     if (endsRun(pipe_table, status)) return status;
     countWriter(pipe_table.status, status);
     countWriter(writeNodeTable(run.names.node_table_name, run.graph), status);
-    if (status.output_failed) status.exit_status = ExitStatus::file_error;
     return status;
 }
 

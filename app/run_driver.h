@@ -26,7 +26,6 @@ struct Run {
 // that could not be written, counted so that they cannot cancel), and the exit status.
 struct RunStatus {
     int32_t failures = 0;
-    bool output_failed = false;
     bool ended_early = false;  // a phase ended the run; it has written its own message
     ExitStatus exit_status = ExitStatus::success;
 };

@@ -36,18 +36,11 @@ bool isSource(const ZoneNode& node) { return node.kind != NodeKind::junction; }
 std::vector<std::pair<std::string, MapPoint>> readVertices(NetworkInput& input) {
     std::vector<std::pair<std::string, MapPoint>> vertices;
     FieldList fields;
-    for (const size_t index : findSections(input, vertices_header)) {
-        const SectionSpan section = input.sections[index];
-        positionAtBody(input, section);
-        while (input.position < section.body_end) {
-            const std::string_view line = readBodyLine(input);
-            if (line.empty() || line.front() == ';') continue;
-            splitFields(stripComment(line), field_delimiters, fields);
-            if (fields.size() < 3) continue;
-            vertices.emplace_back(std::string(fields[0]), MapPoint{fieldNumber(fields, 1), fieldNumber(fields, 2)});
-        }
+    DataLines lines(input, vertices_header);
+    while (lines.next(fields)) {
+        if (fields.size() < 3) continue;
+        vertices.emplace_back(std::string(fields[0]), MapPoint{fieldNumber(fields, 1), fieldNumber(fields, 2)});
     }
-    rewindInput(input);
     return vertices;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/test_support.h"
+#include "tests/app/tool_runs.h"
 
 // Whatever comes in, the tool ends with a message and the right exit status; it never
 // crashes, never reports a failed run as a success and never changes its input.
@@ -23,20 +23,17 @@ using testing::TempDir;
 using testing::writeFile;
 
 const std::string open_failure = "\nCould not open the file :";
-const std::string application_error = "\nError in application!";
-const char* const output_suffixes[] = {".out.inp", ".pipes.txt", ".nodes.txt"};
+using testing::application_error;
+using testing::output_suffixes;
 
 enum class Outputs { none, all };
 
 ProcessResult runTool(const fs::path& folder, const std::vector<std::string>& values) {
-    return testing::runTool(WDNPART_BINARY, folder, values);
+    return testing::runWdnpart(folder, values);
 }
 
 void expectOutputs(const std::string& input, Outputs outputs, const std::string& label) {
-    for (const char* suffix : output_suffixes) {
-        const fs::path output = input + suffix;
-        EXPECT_EQ(fs::is_regular_file(output), outputs == Outputs::all) << label << ": " << output;
-    }
+    testing::expectOutputs(input, outputs == Outputs::all, label);
 }
 
 void expectRanCleanly(const ProcessResult& result, const std::string& label) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/test_support.h"
+#include "tests/app/tool_runs.h"
 
 namespace wdn {
 namespace {
@@ -17,26 +17,15 @@ using testing::ProcessResult;
 using testing::readFile;
 using testing::TempDir;
 
-const char* const application_error = "\nError in application!";
+using testing::application_error;
+using testing::expectOutputs;
 
 ProcessResult runTool(const fs::path& folder, const std::vector<std::string>& values) {
-    return testing::runTool(WDNPART_BINARY, folder, values);
+    return testing::runWdnpart(folder, values);
 }
 
 ProcessResult runFourZones(const fs::path& folder, const std::string& input) {
     return runTool(folder, {input, "4", "1", "1", "1.0", "0", "5"});
-}
-
-bool endsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-const char* const output_suffixes[] = {".out.inp", ".pipes.txt", ".nodes.txt"};
-
-void expectOutputs(const fs::path& input, bool present) {
-    for (const char* suffix : output_suffixes) {
-        EXPECT_EQ(fs::is_regular_file(input.string() + suffix), present) << input.string() + suffix;
-    }
 }
 
 TEST(RunDriver, FewerThanSevenArgumentsShowTheUsageScreen) {
@@ -47,7 +36,7 @@ TEST(RunDriver, FewerThanSevenArgumentsShowTheUsageScreen) {
     EXPECT_EQ(result.standard_output, "");
     EXPECT_EQ(result.standard_error.rfind(std::string("Usage: ") + WDNPART_BINARY + " <filename.inp>", 0), 0u);
     EXPECT_EQ(std::count(result.standard_error.begin(), result.standard_error.end(), '\n'), 16);
-    expectOutputs(input, false);
+    expectOutputs(input.string(), false);
 }
 
 TEST(RunDriver, AMissingInputFileEndsWithExitStatusTwoAndNoOutput) {
@@ -67,7 +56,7 @@ TEST(RunDriver, TheExampleNetworkRunsToTheEnd) {
     EXPECT_EQ(result.exit_status, 0) << result.standard_error;
     EXPECT_EQ(result.standard_error.find(application_error), std::string::npos) << result.standard_error;
     EXPECT_NE(result.standard_error.find("Edgecut:"), std::string::npos) << result.standard_error;
-    expectOutputs(input, true);
+    expectOutputs(input.string(), true);
     EXPECT_TRUE(fs::is_regular_file(input.string() + "rpt"));
 }
 
@@ -79,8 +68,8 @@ TEST(RunDriver, MissingSectionHeadersAreReportedButEveryFileIsWritten) {
         const fs::path input = copyInto(fixturePath(fixture), folder.path());
         const ProcessResult result = runFourZones(folder.path(), input.string());
         EXPECT_EQ(result.exit_status, 0) << fixture << result.standard_error;
-        EXPECT_TRUE(endsWith(result.standard_error, application_error)) << fixture << result.standard_error;
-        expectOutputs(input, true);
+        EXPECT_TRUE(result.standard_error.ends_with(application_error)) << fixture << result.standard_error;
+        expectOutputs(input.string(), true);
     }
 }
 
@@ -95,7 +84,7 @@ TEST(RunDriver, FailuresOfDifferentPhasesDoNotCancel) {
     EXPECT_NE(result.standard_error.find("\nCould not open the file :" + copy_name + "\n(Fatal Error!)"),
               std::string::npos)
         << result.standard_error;
-    EXPECT_TRUE(endsWith(result.standard_error, application_error)) << result.standard_error;
+    EXPECT_TRUE(result.standard_error.ends_with(application_error)) << result.standard_error;
     EXPECT_TRUE(fs::is_regular_file(input.string() + ".pipes.txt"));
     EXPECT_TRUE(fs::is_regular_file(input.string() + ".nodes.txt"));
 }
@@ -106,7 +95,7 @@ TEST(RunDriver, AnOutputFileThatCannotBeWrittenAloneFailsTheRun) {
     fs::create_directory(input.string() + ".nodes.txt");
     const ProcessResult result = runFourZones(folder.path(), input.string());
     EXPECT_EQ(result.exit_status, 2) << result.standard_error;
-    EXPECT_TRUE(endsWith(result.standard_error, application_error)) << result.standard_error;
+    EXPECT_TRUE(result.standard_error.ends_with(application_error)) << result.standard_error;
     EXPECT_TRUE(fs::is_regular_file(input.string() + ".out.inp"));
     EXPECT_TRUE(fs::is_regular_file(input.string() + ".pipes.txt"));
 }
@@ -122,7 +111,7 @@ TEST(RunDriver, ANetworkTheEngineRejectsEndsWithExitStatusFive) {
               std::string::npos)
         << result.standard_error;
     EXPECT_EQ(result.standard_error.find(application_error), std::string::npos);
-    expectOutputs(input, false);
+    expectOutputs(input.string(), false);
     EXPECT_NE(readFile(input.string() + "rpt").find("Error 203: undefined node J4"), std::string::npos);
 }
 
