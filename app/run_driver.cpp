@@ -1,5 +1,7 @@
 #include "app/run_driver.h"
 
+#include <functional>
+#include <future>
 #include <iostream>
 
 #include "app/messages.h"
@@ -27,6 +29,10 @@ bool endsRun(const PhaseStatus& phase, RunStatus& status) {
     return true;
 }
 
+void startPhase(const Run& run, const char* phase) {
+    if (run.phase_started != nullptr) run.phase_started(phase);
+}
+
 }  // namespace
 
 bool openNetworkInput(const std::string& input_name, NetworkInput& input) {
@@ -36,28 +42,48 @@ bool openNetworkInput(const std::string& input_name, NetworkInput& input) {
 }
 
 PhaseStatus runGraphPhase(Run& run) {
+    startPhase(run, "graph tables + adjacency");
     buildGraphTables(run.network, run.parameters.pump_diameter_factor, run.graph);
     buildAdjacencyLists(run.graph);
-    const PhaseStatus sampling = buildGraphArrays(run.parameters, run.graph, run.arrays);
+    startPhase(run, "graph arrays");
+    const PhaseStatus sampling = buildGraphArrays(run.parameters, run.graph, run.arrays, run.opening);
     if (sampling.ends_run) return sampling;
+    startPhase(run, "METIS");
     return runPartitioner(run.parameters, run.arrays, run.graph);
 }
 
+// The engine's work dominates a run of a large network; the tool's own work that does not
+// depend on it runs beside it on other threads: the engine opens the network while the
+// readers and the graph tables are built, the network copy is formatted during the
+// hydraulics, and while the engine opens the network again for the pipe table, the copy
+// and the pipe table's rows are written and the node table is formatted. The messages come
+// in the same order as if one phase followed the other, and every file ends as it would.
 RunStatus runPhases(Run& run) {
     RunStatus status;
+    startPhase(run, "reading");
     if (!openNetworkInput(run.parameters.input_name, run.input)) {
         status.failures = 1;
         status.exit_status = ExitStatus::file_error;
         return status;
     }
+    run.opening.start(run.parameters.input_name);
     buildSectionKeywords(run.network);
     status.failures += readNetworkSections(run.input, run.network);
+    std::future<TextOutput> network_copy = std::async(std::launch::async, formatNetworkCopy, std::cref(run.network));
     if (endsRun(runGraphPhase(run), status)) return status;
-    countWriter(writeNetworkCopy(run.names.network_copy_name, run.network), status);
-    const PhaseStatus pipe_table = writePipeTable(run.names.pipe_table_name, run.parameters.input_name, run.graph);
+    std::future<TextOutput> node_table = std::async(std::launch::async, formatNodeTable, std::cref(run.graph));
+    startPhase(run, "network copy");
+    PipeTableWriting pipe_table_writing = startPipeTable(run.names.pipe_table_name, run.parameters.input_name);
+    TextOutput network_copy_text = network_copy.get();
+    countWriter(writeNetworkCopy(run.names.network_copy_name, network_copy_text), status);
+    startPhase(run, "pipe table");
+    const PhaseStatus pipe_table =
+        finishPipeTable(pipe_table_writing, run.names.pipe_table_name, run.parameters.input_name, run.graph);
     if (endsRun(pipe_table, status)) return status;
     countWriter(pipe_table.status, status);
-    countWriter(writeNodeTable(run.names.node_table_name, run.graph), status);
+    startPhase(run, "node table");
+    TextOutput node_table_text = node_table.get();
+    countWriter(writeNodeTable(run.names.node_table_name, node_table_text), status);
     return status;
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/exit_status.h"
 #include "base/run_parameters.h"
+#include "graph/graph_phase.h"
 #include "graph/graph_tables.h"
 #include "network/network_input.h"
 #include "network/network_tables.h"
@@ -20,6 +21,9 @@ struct Run {
     NetworkTables network;
     GraphTables graph;
     GraphArrays arrays;
+    NetworkOpening opening;
+    // Told the name of each phase as it starts, when set (the benchmark times them).
+    void (*phase_started)(const char* phase) = nullptr;
 };
 
 // What the phases reported: how many failures (missing section headers and output files

@@ -171,7 +171,42 @@ struct Line {
     double cpu_seconds;
     int64_t peak_kib;
     int64_t peak_so_far_kib;
+    double beside = 0.0;  // of `seconds`, the time during which the engine worked on another thread
 };
+
+using Spans = std::vector<std::pair<int64_t, int64_t>>;
+
+// The engine's calls on other threads, merged into disjoint spans.
+Spans besideUnion() {
+    Spans spans;
+    for (const wdn::EngineSpan& span : wdn::besideSpans()) spans.emplace_back(span.start_ns, span.end_ns);
+    std::sort(spans.begin(), spans.end());
+    Spans merged;
+    for (const auto& span : spans) {
+        if (!merged.empty() && span.first <= merged.back().second) {
+            merged.back().second = std::max(merged.back().second, span.second);
+        } else {
+            merged.push_back(span);
+        }
+    }
+    return merged;
+}
+
+double overlapSeconds(const Spans& line, const Spans& beside) {
+    int64_t overlap = 0;
+    for (const auto& [start, end] : line)
+        for (const auto& [beside_start, beside_end] : beside)
+            overlap += std::max<int64_t>(0, std::min(end, beside_end) - std::max(start, beside_start));
+    return static_cast<double>(overlap) * 1e-9;
+}
+
+// Wall time of the engine's calls named `name` on other threads.
+double besideSeconds(const std::string& name) {
+    double seconds = 0.0;
+    for (const wdn::EngineSpan& span : wdn::besideSpans())
+        if (span.name == name) seconds += static_cast<double>(span.end_ns - span.start_ns) * 1e-9;
+    return seconds;
+}
 
 Kind kindOf(const std::string& name) {
     if (name == "METIS") return Kind::partitioner;
@@ -183,9 +218,10 @@ Kind kindOf(const std::string& name) {
 // the hydraulics line into a line of their own.
 std::vector<Line> tableLines(const wdn::PhaseRecorder& recorder) {
     std::vector<Line> lines;
+    const Spans beside = besideUnion();
     for (const wdn::PhaseRecord& record : recorder.records()) {
         Line line{record.name, kindOf(record.name), record.seconds, record.cpu_seconds, record.peak_kib,
-                  record.peak_so_far_kib};
+                  record.peak_so_far_kib, overlapSeconds(record.spans, beside)};
         const std::string suffix = ": hydraulics";
         if (record.name.size() > suffix.size() && record.name.ends_with(suffix)) {
             const std::string phase = record.name.substr(0, record.name.size() - suffix.size());
@@ -195,7 +231,7 @@ std::vector<Line> tableLines(const wdn::PhaseRecorder& recorder) {
             lines.push_back(line);
             if (tally.steps > 0)
                 lines.push_back({phase + ": sampling (own reads between steps)", Kind::own, tally.sampling_seconds,
-                                 tally.sampling_cpu_seconds, record.peak_kib, record.peak_so_far_kib});
+                                 tally.sampling_cpu_seconds, record.peak_kib, record.peak_so_far_kib, 0.0});
             continue;
         }
         lines.push_back(line);
@@ -224,19 +260,30 @@ void printReport(const Options& options, const std::string& copy_name, const Siz
                  const wdn::PhaseRecorder& recorder, const Peer& peer, const EngineRounds& rounds,
                  const std::string& failure) {
     const std::vector<Line> lines = tableLines(recorder);
-    double total = 0.0, own = 0.0, engine = 0.0, partitioner = 0.0, peak_so_far = 0.0;
-    double total_cpu = 0.0, own_cpu = 0.0;
+    double total = 0.0, own = 0.0, own_alone = 0.0, engine = 0.0, partitioner = 0.0, peak_so_far = 0.0;
+    double total_cpu = 0.0;
     for (const Line& line : lines) {
         total += line.seconds;
         total_cpu += line.cpu_seconds;
-        if (line.kind == Kind::own) own_cpu += line.cpu_seconds;
+        if (line.kind == Kind::own) own_alone += line.seconds - line.beside;
         (line.kind == Kind::own ? own : line.kind == Kind::engine ? engine : partitioner) += line.seconds;
         peak_so_far = std::max(peak_so_far, mib(line.peak_so_far_kib));
     }
+    const std::vector<wdn::EngineSpan> beside = wdn::besideSpans();
+    double beside_total = 0.0;
+    for (const wdn::EngineSpan& span : beside) beside_total += static_cast<double>(span.end_ns - span.start_ns) * 1e-9;
+    const auto lineOf = [&](const std::string& name) {
+        for (const Line& line : lines)
+            if (line.name == name) return line;
+        return Line{name, kindOf(name), 0.0, 0.0, 0, 0, 0.0};
+    };
     const wdn::EngineTally sampling = wdn::engineTally("graph arrays");
-    const double open = recorder.seconds("graph arrays: ENopen");
+    // ENopen runs beside the reading in the tool; a run that makes it on the main thread
+    // has it as a line of its own.
+    const double open = besideSeconds("graph arrays: ENopen") + recorder.seconds("graph arrays: ENopen");
     const double reading = recorder.seconds("reading");
-    const double assembly = recorder.seconds("graph tables + adjacency") + recorder.seconds("graph arrays");
+    const Line arrays_line = lineOf("graph arrays");
+    const double assembly = recorder.seconds("graph tables + adjacency") + arrays_line.seconds - arrays_line.beside;
     const double simulation = recorder.seconds("graph arrays: hydraulics") - sampling.sampling_seconds;
 
     std::printf("network     %s%s%s\n", options.network.c_str(), options.single_period ? " (single period)" : "",
@@ -245,22 +292,37 @@ void printReport(const Options& options, const std::string& copy_name, const Siz
     for (const std::string& argument : options.arguments) std::printf(" %s", argument.c_str());
     std::printf("\nvertices %zu, edges %zu, hydraulic steps %lld\n", run.vertices, run.edges,
                 static_cast<long long>(sampling.steps));
-    if (!failure.empty()) std::printf("RUN ENDED EARLY: %s\n", failure.c_str());
-    std::printf("\n%-48s %-7s %10s %7s %10s %12s %12s\n", "phase", "kind", "wall s", "share", "cpu s", "peak MiB",
-                "so far MiB");
-    for (const Line& line : lines)
-        std::printf("%-48s %-7s %10.3f %6.1f%% %10.3f %12.1f %12.1f\n", line.name.c_str(), kindName(line.kind),
-                    line.seconds, 100.0 * ratio(line.seconds, total), line.cpu_seconds, mib(line.peak_kib),
-                    mib(line.peak_so_far_kib));
+    if (!failure.empty()) std::printf("NOTE: %s\n", failure.c_str());
+    std::printf("\nThe run's main thread, phase by phase (\"beside s\": of the wall time, how much the engine\n"
+                "worked on another thread meanwhile; \"alone s\": the rest, for the tool's own lines)\n");
+    std::printf("%-48s %-7s %9s %7s %9s %9s %9s %10s %11s\n", "phase", "kind", "wall s", "share", "beside s",
+                "alone s", "cpu s", "peak MiB", "so far MiB");
+    for (const Line& line : lines) {
+        const double alone = line.kind == Kind::own ? line.seconds - line.beside : 0.0;
+        std::printf("%-48s %-7s %9.3f %6.1f%% %9.3f %9.3f %9.3f %10.1f %11.1f\n", line.name.c_str(),
+                    kindName(line.kind), line.seconds, 100.0 * ratio(line.seconds, total), line.beside, alone,
+                    line.cpu_seconds, mib(line.peak_kib), mib(line.peak_so_far_kib));
+    }
     if (!recorder.peaksArePerPhase()) std::printf("(peaks are the process's peak so far: the mark cannot be reset here)\n");
-    std::printf("\ntotal %.3f s: own %.3f s (%.2f%%), engine %.3f s (%.2f%%), METIS %.3f s (%.2f%%)\n", total, own,
-                100.0 * ratio(own, total), engine, 100.0 * ratio(engine, total), partitioner,
-                100.0 * ratio(partitioner, total));
-    std::printf("own without the sampling reads: %.3f s (%.2f%%)\n", own - sampling.sampling_seconds,
-                100.0 * ratio(own - sampling.sampling_seconds, total));
-    std::printf("processor time %.3f s: own %.3f s (%.2f%%)\n", total_cpu, own_cpu, 100.0 * ratio(own_cpu, total_cpu));
+    if (!beside.empty()) {
+        std::printf("\nThe engine's calls on other threads\n");
+        for (const wdn::EngineSpan& span : beside)
+            std::printf("%-48s %-7s %9.3f  from %.3f s to %.3f s of the run\n", span.name.c_str(), "engine",
+                        static_cast<double>(span.end_ns - span.start_ns) * 1e-9,
+                        static_cast<double>(span.start_ns - recorder.records().front().spans.front().first) * 1e-9,
+                        static_cast<double>(span.end_ns - recorder.records().front().spans.front().first) * 1e-9);
+    }
+    std::printf("\ntotal %.3f s wall: own code alone %.3f s (%.2f%%); engine %.3f s on the main thread and %.3f s "
+                "beside it; METIS %.3f s\n",
+                total, own_alone, 100.0 * ratio(own_alone, total), engine, beside_total, partitioner);
+    std::printf("own lines of the main thread, waits for the engine included: %.3f s (%.2f%%)\n", own,
+                100.0 * ratio(own, total));
+    std::printf("own alone without the sampling reads: %.3f s (%.2f%%)\n", own_alone - sampling.sampling_seconds,
+                100.0 * ratio(own_alone - sampling.sampling_seconds, total));
+    std::printf("processor time of the process (all threads) %.3f s\n", total_cpu);
     std::printf("reading / ENopen          %.3f\n", ratio(reading, open));
-    std::printf("graph assembly / ENopen   %.3f   (tables, adjacency and arrays, without the sampling reads)\n",
+    std::printf("graph assembly / ENopen   %.3f   (tables, adjacency and the arrays' time alone, without the "
+                "sampling reads)\n",
                 ratio(assembly, open));
     std::printf("sampling / simulation     %.3f\n", ratio(sampling.sampling_seconds, simulation));
     std::printf("peak resident memory      %.1f MiB; engine memory %.1f MiB\n", peak_so_far,
@@ -290,10 +352,14 @@ void printReport(const Options& options, const std::string& copy_name, const Siz
                 sampling.steps == 1 ? "1 period" : "extended", run.vertices, run.edges,
                 static_cast<long long>(sampling.steps));
     for (const Line& line : lines) std::printf("\t%s=%.3f", line.name.c_str(), line.seconds);
-    for (const Line& line : lines) std::printf("\tcpu:%s=%.3f", line.name.c_str(), line.cpu_seconds);
-    std::printf("\tcpu:total=%.3f\town_share_cpu=%.4f", total_cpu, ratio(own_cpu, total_cpu));
-    std::printf("\ttotal=%.3f\town_share=%.4f\treading/open=%.3f\tassembly/open=%.3f\tpeak_mib=%.1f", total,
-                ratio(own, total), ratio(reading, open), ratio(assembly, open), peak_so_far);
+    for (const Line& line : lines)
+        if (line.beside > 0.0) std::printf("\tbeside:%s=%.3f", line.name.c_str(), line.beside);
+    for (const wdn::EngineSpan& span : beside)
+        std::printf("\t%s=%.3f", span.name.c_str(), static_cast<double>(span.end_ns - span.start_ns) * 1e-9);
+    std::printf("\tcpu:total=%.3f", total_cpu);
+    std::printf("\ttotal=%.3f\town_share=%.4f\town_lines_share=%.4f\treading/open=%.3f\tassembly/open=%.3f\tpeak_mib=%.1f",
+                total, ratio(own_alone, total), ratio(own, total), ratio(reading, open), ratio(assembly, open),
+                peak_so_far);
     if (peer.ran)
         std::printf("\tnode_open=%.3f\tnode_simulation=%.3f\tours/node_open=%.3f\tours/node_simulation=%.3f",
                     peer.open_seconds, peer.simulation_seconds, ratio(open, peer.open_seconds),
@@ -302,12 +368,6 @@ void printReport(const Options& options, const std::string& copy_name, const Siz
         std::printf("\tbest_ours/node_open=%.3f\tbest_ours/node_simulation=%.3f", ratio(rounds.open, rounds.peer_open),
                     ratio(rounds.simulation, rounds.peer_simulation));
     std::printf("\n");
-}
-
-std::string engineError(int code) {
-    char message[256] = "";
-    ENgeterror(code, message, sizeof message - 1);
-    return "EPANET code " + std::to_string(code) + (message[0] != '\0' ? std::string(": ") + message : "");
 }
 
 }  // namespace
@@ -332,45 +392,19 @@ int main(int count, char** arguments) {
     wdn::parseCommandLine(static_cast<int>(argv.size()), argv.data(), run->parameters, run->names);
     wdn::setUpConsoleStreams();
 
-    // The phases of the run driver, one by one, each under its own name.
+    // The run driver's phases, each line under the name the driver gives it.
     wdn::PhaseRecorder recorder;
     wdn::watchEngine(recorder);
     wdn::skipHydraulics(!options.hydraulics);
     if (options.count_instructions)
         recorder.countInstructions([](const std::string& name) { return kindOf(name) == Kind::own; });
+    run->phase_started = [](const char* phase) { wdn::setEnginePhase(phase); };
+    const wdn::RunStatus status = wdn::runPhases(*run);
     std::string failure;
-    wdn::setEnginePhase("reading");
-    if (!wdn::openNetworkInput(run->parameters.input_name, run->input)) {
-        std::cerr << "\n";
-        return 2;
-    }
-    wdn::buildSectionKeywords(run->network);
-    const int32_t missing_headers = wdn::readNetworkSections(run->input, run->network);
-    if (missing_headers != 0) failure = std::to_string(missing_headers) + " section headers missing (the run goes on)";
-
-    wdn::setEnginePhase("graph tables + adjacency");
-    wdn::buildGraphTables(run->network, run->parameters.pump_diameter_factor, run->graph);
-    wdn::buildAdjacencyLists(run->graph);
-    wdn::setEnginePhase("graph arrays");
-    wdn::PhaseStatus status = wdn::buildGraphArrays(run->parameters, run->graph, run->arrays);
-    if (status.ends_run) {
-        failure = "the engine could not open the network or failed (" +
-                  engineError(wdn::engineTally("graph arrays").last_open_code) + ")";
-    } else {
-        wdn::setEnginePhase("METIS");
-        status = wdn::runPartitioner(run->parameters, run->arrays, run->graph);
-        if (status.ends_run) failure = "the partitioner ended the run";
-    }
-    if (!status.ends_run) {
-        wdn::setEnginePhase("network copy");
-        wdn::writeNetworkCopy(run->names.network_copy_name, run->network);
-        wdn::setEnginePhase("pipe table");
-        status = wdn::writePipeTable(run->names.pipe_table_name, run->parameters.input_name, run->graph);
-        if (status.ends_run) failure = "the engine could not open the network again for the pipe table";
-    }
-    if (!status.ends_run) {
-        wdn::setEnginePhase("node table");
-        wdn::writeNodeTable(run->names.node_table_name, run->graph);
+    if (status.ended_early) {
+        failure = "the run ended with exit status " + std::to_string(static_cast<int>(status.exit_status));
+    } else if (status.failures != 0) {
+        failure = std::to_string(status.failures) + " failures (missing section headers or files not written; the run went on)";
     }
     wdn::setEnginePhase("toolkit shutdown");
     wdn::shutdownToolkit();
@@ -381,10 +415,10 @@ int main(int count, char** arguments) {
     recorder.stop();
     std::cerr << std::endl;
 
-    const Peer peer = options.peer && !status.ends_run ? runPeer(copy_name) : Peer{};
+    const Peer peer = options.peer && !status.ended_early ? runPeer(copy_name) : Peer{};
     wdn::skipHydraulics(false);
     const EngineRounds rounds =
-        options.engine_repeat > 0 && options.hydraulics && !status.ends_run ? runEngineRounds(copy_name, options.engine_repeat) : EngineRounds{};
+        options.engine_repeat > 0 && options.hydraulics && !status.ended_early ? runEngineRounds(copy_name, options.engine_repeat) : EngineRounds{};
     printReport(options, copy_name, sizes, recorder, peer, rounds, failure);
-    return status.ends_run ? static_cast<int>(status.exit_status) : 0;
+    return static_cast<int>(status.exit_status);
 }

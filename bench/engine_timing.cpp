@@ -1,6 +1,8 @@
 #include "bench/engine_timing.h"
 
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "toolkit/epanet2.h"
 
@@ -26,6 +28,10 @@ struct Watch {
     int64_t run_returned_ns = 0;
     int64_t run_returned_cpu_ns = 0;
     std::map<std::string, EngineTally> tallies;
+    std::thread::id main_thread;
+    std::mutex beside_mutex;  // guards the three below
+    std::vector<EngineSpan> beside;
+    int beside_opens = 0;
 };
 
 Watch& watch() {
@@ -50,9 +56,35 @@ void leaveHydraulics() {
     switchTo(state.phase);
 }
 
+bool onMainThread() { return std::this_thread::get_id() == watch().main_thread; }
+
+// The phase whose engine work the calls of this thread are, set by its ENopen.
+thread_local std::string beside_phase;
+
+template <typename Call>
+int besideCall(const char* what, Call call) {
+    Watch& state = watch();
+    const int64_t start = monotonicNanoseconds();
+    const int code = call();
+    const int64_t end = monotonicNanoseconds();
+    const std::lock_guard<std::mutex> lock(state.beside_mutex);
+    state.beside.push_back({beside_phase + ": " + what, start, end});
+    return code;
+}
+
 }  // namespace
 
-void watchEngine(PhaseRecorder& recorder) { watch().recorder = &recorder; }
+void watchEngine(PhaseRecorder& recorder) {
+    watch().recorder = &recorder;
+    watch().main_thread = std::this_thread::get_id();
+}
+
+void setEnginePhase(const char* phase) { setEnginePhase(std::string(phase)); }
+
+std::vector<EngineSpan> besideSpans() {
+    const std::lock_guard<std::mutex> lock(watch().beside_mutex);
+    return watch().beside;
+}
 
 void skipHydraulics(bool skip) { watch().skip_hydraulics = skip; }
 
@@ -95,26 +127,37 @@ EngineRun runEngineAlone(const std::string& input_name) {
 using wdn::watch;
 
 extern "C" int __wrap_ENopen(const char* input_file, const char* report_file, const char* output_file) {
+    if (!wdn::onMainThread()) {
+        {
+            const std::lock_guard<std::mutex> lock(watch().beside_mutex);
+            wdn::beside_phase = watch().beside_opens++ == 0 ? "graph arrays" : "pipe table";
+        }
+        return wdn::besideCall("ENopen", [&] { return __real_ENopen(input_file, report_file, output_file); });
+    }
     wdn::switchTo(watch().phase + ": ENopen");
     const int code = __real_ENopen(input_file, report_file, output_file);
-    watch().tallies[watch().phase].last_open_code = code;
     wdn::switchTo(watch().phase);
     return code;
 }
 
 extern "C" int __wrap_ENopenH(void) {
+    if (!wdn::onMainThread())
+        return wdn::besideCall("hydraulics", [] { return watch().skip_hydraulics ? 0 : __real_ENopenH(); });
     wdn::enterHydraulics();
     return watch().skip_hydraulics ? 0 : __real_ENopenH();
 }
 
 // After ENinitH the phase's own work follows (the graph phase's loop re-enters at ENrunH).
 extern "C" int __wrap_ENinitH(int init_flag) {
+    if (!wdn::onMainThread())
+        return wdn::besideCall("hydraulics", [&] { return watch().skip_hydraulics ? 0 : __real_ENinitH(init_flag); });
     wdn::enterHydraulics();
     const int code = watch().skip_hydraulics ? 0 : __real_ENinitH(init_flag);
     wdn::leaveHydraulics();
     return code;
 }
 
+// The tool steps the hydraulics on its main thread only.
 extern "C" int __wrap_ENrunH(long* current_time) {
     wdn::enterHydraulics();
     if (watch().skip_hydraulics && current_time != nullptr) *current_time = 0;
@@ -136,6 +179,7 @@ extern "C" int __wrap_ENnextH(long* time_step) {
 }
 
 extern "C" int __wrap_ENclose(void) {
+    if (!wdn::onMainThread()) return wdn::besideCall("ENclose", [] { return __real_ENclose(); });
     wdn::switchTo(watch().phase + ": ENclose");
     const int code = __real_ENclose();
     watch().in_hydraulics = false;

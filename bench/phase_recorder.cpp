@@ -60,6 +60,7 @@ void PhaseRecorder::stop() {
         CALLGRIND_STOP_INSTRUMENTATION;
     }
     record.seconds += static_cast<double>(now - started_ns_) * 1e-9;
+    record.spans.emplace_back(started_ns_, now);
     record.cpu_seconds += static_cast<double>(processorNanoseconds() - started_cpu_ns_) * 1e-9;
     const int64_t peak = residentPeakKib();
     record.peak_kib = std::max(record.peak_kib, peak);
@@ -73,7 +74,7 @@ void PhaseRecorder::switchTo(const std::string& name) {
     stop();
     auto found = std::find_if(records_.begin(), records_.end(), [&](const PhaseRecord& r) { return r.name == name; });
     if (found == records_.end()) {
-        records_.push_back({name, 0.0, 0.0, 0, 0});
+        records_.push_back({name, 0.0, 0.0, 0, 0, {}});
         found = records_.end() - 1;
     }
     current_ = static_cast<int>(found - records_.begin());

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wdn {
@@ -15,6 +16,7 @@ struct PhaseRecord {
     double cpu_seconds = 0.0;    // processor time of the process: what the load of others leaves out
     int64_t peak_kib = 0;        // highest resident set while this line ran
     int64_t peak_so_far_kib = 0; // highest resident set of the process up to its end
+    std::vector<std::pair<int64_t, int64_t>> spans;  // start and end (monotonic ns) of each segment
 };
 
 // Splits the run into consecutive segments. Between segments the kernel's resident-set

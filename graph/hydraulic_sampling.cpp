@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -66,14 +67,51 @@ PhaseStatus openFailure(const std::string& input_name) {
     return endRun(ExitStatus::toolkit_error);
 }
 
+// The toolkit index of an identifier. The engine numbers nodes and links in the order of the
+// file, which is mostly the order of the tables too, so the index after the previous one is
+// tried first by reading its identifier; only a miss pays for a search of the engine's
+// identifier table, which is slow on a large network (its number of buckets is fixed). An
+// exact match is the index the search gives: identifiers are unique in the engine. The
+// trial's own codes are not the run's.
+struct IndexFinder {
+    int (*read_id)(int index, char* id);
+    int (*look_up)(const char* id, int* index);
+    int count;
+    int previous = 0;
+
+    int find(const std::string& id, int& index) {
+        const int next = previous + 1;
+        char engine_id[EN_MAXID + 1];
+        if (next <= count && read_id(next, engine_id) == 0 && id == engine_id) {
+            index = previous = next;
+            return 0;
+        }
+        const int code = look_up(id.c_str(), &index);
+        if (code == 0) previous = index;
+        return code;
+    }
+};
+
+int openNetwork(const std::string& input_name) {
+    const std::string report_name = input_name + "rpt";
+    return ENopen(input_name.c_str(), report_name.c_str(), "");
+}
+
 }  // namespace
 
-PhaseStatus sampleHydraulics(const std::string& input_name, GraphTables& graph) {
+void NetworkOpening::start(const std::string& input_name) {
+    opened_ = std::async(std::launch::async, openNetwork, input_name);
+}
+
+int NetworkOpening::code(const std::string& input_name) {
+    return opened_.valid() ? opened_.get() : openNetwork(input_name);
+}
+
+PhaseStatus sampleHydraulics(const std::string& input_name, GraphTables& graph, NetworkOpening& opening) {
     for (Edge& edge : graph.edges) edge.flow = 0.0;
     for (Vertex& vertex : graph.vertices) vertex.demand = 0.0f;
 
-    const std::string report_name = input_name + "rpt";
-    if (ENopen(input_name.c_str(), report_name.c_str(), "") != 0) return openFailure(input_name);
+    if (opening.code(input_name) != 0) return openFailure(input_name);
     // Codes are 0 or positive, so "their sum is above 0" is "one of them was not 0"; a flag
     // cannot overflow on a long run of a large network the way a sum could.
     bool any_warning = false;
@@ -90,10 +128,16 @@ PhaseStatus sampleHydraulics(const std::string& input_name, GraphTables& graph) 
         return openFailure(input_name);
     }
 
+    int link_count = 0;
+    int node_count = 0;
+    note(ENgetcount(EN_LINKCOUNT, &link_count));
+    note(ENgetcount(EN_NODECOUNT, &node_count));
+
     // Toolkit indexes and node types do not change during the run: looked up once.
+    IndexFinder links{ENgetlinkid, ENgetlinkindex, link_count};
     std::vector<int> link_indexes(graph.edges.size(), 0);
     for (size_t e = 0; e < graph.edges.size(); ++e) {
-        const int lookup = ENgetlinkindex(graph.edges[e].id.c_str(), &link_indexes[e]);
+        const int lookup = links.find(graph.edges[e].id, link_indexes[e]);
         note(lookup);
         if (lookup != 0) link_indexes[e] = 0;  // its flow stays 0, as a failed value call gives
     }
@@ -101,10 +145,11 @@ PhaseStatus sampleHydraulics(const std::string& input_name, GraphTables& graph) 
         size_t vertex;
         int index;
     };
+    IndexFinder nodes{ENgetnodeid, ENgetnodeindex, node_count};
     std::vector<JunctionSample> junctions;
     for (size_t v = 0; v < graph.vertices.size(); ++v) {
         int index = 0;
-        const int lookup = ENgetnodeindex(graph.vertices[v].id.c_str(), &index);
+        const int lookup = nodes.find(graph.vertices[v].id, index);
         note(lookup);
         if (lookup != 0) continue;  // a type call on no index would fail and add nothing
         int type = -1;
@@ -114,10 +159,6 @@ PhaseStatus sampleHydraulics(const std::string& input_name, GraphTables& graph) 
 
     // Every step reads all flows and all demands in one call each: on a large network one
     // engine entry per value would cost more than the tool's own work.
-    int link_count = 0;
-    int node_count = 0;
-    note(ENgetcount(EN_LINKCOUNT, &link_count));
-    note(ENgetcount(EN_NODECOUNT, &node_count));
     std::vector<float> flows(static_cast<size_t>(std::max(link_count, 0)), 0.0f);
     std::vector<float> demands(static_cast<size_t>(std::max(node_count, 0)), 0.0f);
     // A failed read adds nothing for that step, as a failed value call leaves its value 0.
@@ -157,13 +198,24 @@ PhaseStatus sampleHydraulics(const std::string& input_name, GraphTables& graph) 
     return {};
 }
 
-PhaseStatus buildGraphArrays(const RunParameters& parameters, GraphTables& graph, GraphArrays& arrays) {
+PhaseStatus sampleHydraulics(const std::string& input_name, GraphTables& graph) {
+    NetworkOpening opening;
+    return sampleHydraulics(input_name, graph, opening);
+}
+
+PhaseStatus buildGraphArrays(const RunParameters& parameters, GraphTables& graph, GraphArrays& arrays,
+                             NetworkOpening& opening) {
     const ArrayFormCounts counts = buildArrayForms(graph, parameters.edge_weight_type, arrays);
-    const PhaseStatus sampling = sampleHydraulics(parameters.input_name, graph);
+    const PhaseStatus sampling = sampleHydraulics(parameters.input_name, graph, opening);
     if (sampling.ends_run) return sampling;
     printArrayFormWarnings(counts);
     setVertexWeights(graph, parameters.node_weight_type, arrays);
     return {};
+}
+
+PhaseStatus buildGraphArrays(const RunParameters& parameters, GraphTables& graph, GraphArrays& arrays) {
+    NetworkOpening opening;
+    return buildGraphArrays(parameters, graph, arrays, opening);
 }
 
 }  // namespace wdn

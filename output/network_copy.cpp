@@ -158,9 +158,8 @@ void writeStoredSections(TextOutput& copy, const NetworkTables& network) {
     }
 }
 
-int32_t writeNetworkCopy(const std::string& network_copy_name, const NetworkTables& network) {
+TextOutput formatNetworkCopy(const NetworkTables& network) {
     TextOutput copy;
-    if (!openNetworkCopy(network_copy_name, copy)) return -1;
     writeJunctions(copy, network);
     writeReservoirs(copy, network);
     writeTanks(copy, network);
@@ -169,7 +168,16 @@ int32_t writeNetworkCopy(const std::string& network_copy_name, const NetworkTabl
     writePipes(copy, network);
     writeCoordinates(copy, network);
     writeStoredSections(copy, network);
-    return copy.finish() ? 0 : -1;
+    return copy;
+}
+
+int32_t writeNetworkCopy(const std::string& network_copy_name, TextOutput& formatted) {
+    return finishFormatted(openNetworkCopy(network_copy_name, formatted), formatted);
+}
+
+int32_t writeNetworkCopy(const std::string& network_copy_name, const NetworkTables& network) {
+    TextOutput formatted = formatNetworkCopy(network);
+    return writeNetworkCopy(network_copy_name, formatted);
 }
 
 }  // namespace wdn

@@ -7,9 +7,8 @@ namespace wdn {
 
 bool openNodeTable(TextOutput& table, const std::string& node_table_name) { return table.open(node_table_name); }
 
-int32_t writeNodeTable(const std::string& node_table_name, const GraphTables& graph) {
+TextOutput formatNodeTable(const GraphTables& graph) {
     TextOutput table;
-    if (!openNodeTable(table, node_table_name)) return -1;
     table.text(table_texts::node_table_header);
     for (const Vertex& vertex : graph.vertices) {
         textField(table, vertex.id);
@@ -22,7 +21,16 @@ int32_t writeNodeTable(const std::string& node_table_name, const GraphTables& gr
         table.text(table_texts::row_end);
     }
     table.text(table_texts::table_end);
-    return table.finish() ? 0 : -1;
+    return table;
+}
+
+int32_t writeNodeTable(const std::string& node_table_name, TextOutput& formatted) {
+    return finishFormatted(openNodeTable(formatted, node_table_name), formatted);
+}
+
+int32_t writeNodeTable(const std::string& node_table_name, const GraphTables& graph) {
+    TextOutput formatted = formatNodeTable(graph);
+    return writeNodeTable(node_table_name, formatted);
 }
 
 }  // namespace wdn

@@ -1,8 +1,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <future>
 #include <iostream>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/console.h"
 #include "graph/graph_phase.h"
@@ -25,39 +28,37 @@ void pauseForKey() {
     if (isatty(STDIN_FILENO) == 1) std::getchar();
 }
 
-int32_t findEndpointVertex(const GraphTables& graph, int32_t edge, bool start) {
+// The vertex of one end of `edge`, -1 when its node has no coordinate record.
+int32_t endpointVertex(const GraphTables& graph, int32_t edge, bool start) {
     // The adjacency phase has already looked both ends of every edge up; tables filled
     // without it fall back to the lookup.
     const size_t end_slot = 2 * static_cast<size_t>(edge) + (start ? 0 : 1);
     const Edge& link = graph.edges[static_cast<size_t>(edge)];
-    const int32_t vertex = end_slot < graph.edge_end_vertices.size()
-                               ? graph.edge_end_vertices[end_slot]
-                               : findVertex(graph, start ? link.start_id : link.end_id);
-    if (vertex < 0) {
-        std::cerr << (start ? text::start_not_found : text::end_not_found) << edge << text::press_any_key;
-        pauseForKey();
-    }
+    return end_slot < graph.edge_end_vertices.size() ? graph.edge_end_vertices[end_slot]
+                                                     : findVertex(graph, start ? link.start_id : link.end_id);
+}
+
+void reportMissingEnd(int32_t edge, bool start) {
+    std::cerr << (start ? text::start_not_found : text::end_not_found) << edge << text::press_any_key;
+    pauseForKey();
+}
+
+int32_t findEndpointVertex(const GraphTables& graph, int32_t edge, bool start) {
+    const int32_t vertex = endpointVertex(graph, edge, start);
+    if (vertex < 0) reportMissingEnd(edge, start);
     return vertex;
 }
 
-// The project stays open until the process ends; shutdownToolkit removes its files then.
-bool reopenToolkit(const std::string& input_name) {
+// Runs on a thread of its own while the rows are written, so it says nothing itself. The
+// project stays open until the process ends; shutdownToolkit removes its files then.
+Reopening reopenToolkit(const std::string& input_name) {
     const std::string report_name = input_name + "rpt";
     if (ENopen(input_name.c_str(), report_name.c_str(), "") != 0) {
-        if (engineFailed()) {
-            std::cerr << engineFailureMessage();
-        } else {
-            printOpenFailure(input_name);
-        }
-        return false;
+        return engineFailed() ? Reopening::engine_failed : Reopening::not_opened;
     }
     ENopenH();
     ENinitH(0);
-    if (engineFailed()) {
-        std::cerr << engineFailureMessage();
-        return false;
-    }
-    return true;
+    return engineFailed() ? Reopening::engine_failed : Reopening::open;
 }
 
 void zoneField(TextOutput& table, const GraphTables& graph, int32_t vertex) {
@@ -74,6 +75,36 @@ void positionFields(TextOutput& table, const GraphTables& graph, int32_t vertex)
     numberField(table, graph.vertices[static_cast<size_t>(vertex)].y);
 }
 
+// A link end without a vertex, in row order, for the messages that follow the reopening.
+struct MissingEnd {
+    int32_t edge;
+    bool start;
+};
+
+void formatRows(TextOutput& rows, const GraphTables& graph, std::vector<MissingEnd>& missing) {
+    for (size_t e = 0; e < graph.edges.size(); ++e) {
+        const Edge& edge = graph.edges[e];
+        const auto index = static_cast<int32_t>(e);
+        const int32_t start = endpointVertex(graph, index, true);
+        const int32_t end = endpointVertex(graph, index, false);
+        if (start < 0) missing.push_back({index, true});
+        if (end < 0) missing.push_back({index, false});
+        textField(rows, edge.id);
+        numberField(rows, edge.length);
+        numberField(rows, edge.diameter);
+        integerField(rows, edge.type);
+        numberField(rows, edge.flow);
+        textField(rows, edge.start_id);
+        textField(rows, edge.end_id);
+        zoneField(rows, graph, start);
+        zoneField(rows, graph, end);
+        positionFields(rows, graph, start);
+        positionFields(rows, graph, end);
+        rows.text(text::row_end);
+    }
+    rows.text(text::table_end);
+}
+
 }  // namespace
 
 bool openPipeTable(TextOutput& table, const std::string& pipe_table_name) { return table.open(pipe_table_name); }
@@ -82,34 +113,48 @@ int32_t findStartVertex(const GraphTables& graph, int32_t edge) { return findEnd
 
 int32_t findEndVertex(const GraphTables& graph, int32_t edge) { return findEndpointVertex(graph, edge, false); }
 
+PipeTableWriting startPipeTable(const std::string& pipe_table_name, const std::string& input_name) {
+    PipeTableWriting writing;
+    writing.opened = writing.table.openQuietly(pipe_table_name);
+    if (!writing.opened) return writing;
+    writing.table.text(text::pipe_table_header);
+    writing.reopening = std::async(std::launch::async, reopenToolkit, input_name);
+    return writing;
+}
+
+PhaseStatus finishPipeTable(PipeTableWriting& writing, const std::string& pipe_table_name,
+                            const std::string& input_name, const GraphTables& graph) {
+    if (!writing.opened) {
+        printOpenFailure(pipe_table_name);
+        return {-1};
+    }
+    // The engine's open and hydraulic set-up take far longer than the rows, which are
+    // written meanwhile; if the engine cannot open the network, only the header stays.
+    const size_t header_size = writing.table.size();
+    std::vector<MissingEnd> missing;
+    formatRows(writing.table, graph, missing);
+    switch (writing.reopening.get()) {
+        case Reopening::open:
+            break;
+        case Reopening::not_opened:
+            writing.table.keepOnly(header_size);
+            writing.table.finish();
+            printOpenFailure(input_name);
+            return endRun(ExitStatus::toolkit_error);
+        case Reopening::engine_failed:
+            writing.table.keepOnly(header_size);
+            writing.table.finish();
+            std::cerr << engineFailureMessage();
+            return endRun(ExitStatus::toolkit_error);
+    }
+    for (const MissingEnd& end : missing) reportMissingEnd(end.edge, end.start);
+    return {writing.table.finish() ? 0 : -1};
+}
+
 PhaseStatus writePipeTable(const std::string& pipe_table_name, const std::string& input_name,
                            const GraphTables& graph) {
-    TextOutput table;
-    if (!openPipeTable(table, pipe_table_name)) return {-1};
-    table.text(text::pipe_table_header);
-    if (!reopenToolkit(input_name)) {
-        table.finish();  // the header alone stays in the file
-        return endRun(ExitStatus::toolkit_error);
-    }
-    for (size_t e = 0; e < graph.edges.size(); ++e) {
-        const Edge& edge = graph.edges[e];
-        const int32_t start = findStartVertex(graph, static_cast<int32_t>(e));
-        const int32_t end = findEndVertex(graph, static_cast<int32_t>(e));
-        textField(table, edge.id);
-        numberField(table, edge.length);
-        numberField(table, edge.diameter);
-        integerField(table, edge.type);
-        numberField(table, edge.flow);
-        textField(table, edge.start_id);
-        textField(table, edge.end_id);
-        zoneField(table, graph, start);
-        zoneField(table, graph, end);
-        positionFields(table, graph, start);
-        positionFields(table, graph, end);
-        table.text(text::row_end);
-    }
-    table.text(text::table_end);
-    return {table.finish() ? 0 : -1};
+    PipeTableWriting writing = startPipeTable(pipe_table_name, input_name);
+    return finishPipeTable(writing, pipe_table_name, input_name, graph);
 }
 
 }  // namespace wdn

@@ -1,7 +1,10 @@
 #include "output/text_output.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "base/console.h"
 
@@ -37,15 +40,40 @@ void appendGeneral(std::string& out, double value) { appendFormatted(out, value,
 
 void appendFixed(std::string& out, double value) { appendFormatted(out, value, std::chars_format::fixed, 6); }
 
-bool TextOutput::open(const std::string& file_name) {
+TextOutput::TextOutput(TextOutput&& other) noexcept
+    : file_name_(std::move(other.file_name_)),
+      file_(std::exchange(other.file_, nullptr)),
+      buffer_(std::move(other.buffer_)),
+      written_(other.written_),
+      failed_(other.failed_) {}
+
+bool TextOutput::openQuietly(const std::string& file_name) {
     file_name_ = file_name;
     file_ = std::fopen(file_name.c_str(), "w");
-    if (file_ == nullptr) {
-        printOpenFailure(file_name);
-        return false;
-    }
+    if (file_ == nullptr) return false;
     buffer_.reserve(flush_threshold + 4096);
+    flushIfFull();
     return true;
+}
+
+bool TextOutput::open(const std::string& file_name) {
+    if (openQuietly(file_name)) return true;
+    printOpenFailure(file_name);
+    return false;
+}
+
+void TextOutput::keepOnly(size_t size) {
+    if (size >= this->size()) return;
+    if (size >= written_) {
+        buffer_.resize(size - written_);
+        return;
+    }
+    buffer_.clear();
+    if (std::fflush(file_) != 0 || ftruncate(fileno(file_), static_cast<off_t>(size)) != 0 ||
+        std::fseek(file_, static_cast<long>(size), SEEK_SET) != 0) {
+        failed_ = true;
+    }
+    written_ = size;
 }
 
 TextOutput::~TextOutput() {
@@ -76,6 +104,7 @@ void TextOutput::flushIfFull() {
 void TextOutput::flushBuffer() {
     if (file_ == nullptr || buffer_.empty()) return;
     if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) failed_ = true;
+    written_ += buffer_.size();
     buffer_.clear();
 }
 
@@ -89,5 +118,7 @@ bool TextOutput::finish() {
     if (failed_) printWriteFailure(file_name_);
     return !failed_;
 }
+
+int32_t finishFormatted(bool opened, TextOutput& formatted) { return opened && formatted.finish() ? 0 : -1; }
 
 }  // namespace wdn

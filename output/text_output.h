@@ -9,12 +9,21 @@ namespace wdn {
 
 // An output file that the writers fill through a large buffer. Whether every byte
 // reached the disk is known only after the final flush and close, so `finish` is the
-// one place that decides success.
+// one place that decides success. Text added before `open` is held in memory and written
+// first: a file's text can be prepared while the run still waits for something else.
 class TextOutput {
 public:
+    TextOutput() = default;
+    TextOutput(TextOutput&& other) noexcept;
+    TextOutput& operator=(TextOutput&&) = delete;
+    TextOutput(const TextOutput&) = delete;
+    TextOutput& operator=(const TextOutput&) = delete;
+    ~TextOutput();
+
     // Opens (creates or truncates) the file; on failure writes the open-failure message.
     bool open(const std::string& file_name);
-    ~TextOutput();
+    // The same without the message, for a caller that says it later.
+    bool openQuietly(const std::string& file_name);
 
     void text(std::string_view bytes) { buffer_.append(bytes); flushIfFull(); }
     void character(char c) { buffer_.push_back(c); flushIfFull(); }
@@ -23,6 +32,10 @@ public:
     void general(double value);
     // Fixed notation with six decimals.
     void fixed(double value);
+    // How many bytes have been added so far, and dropping every byte added after the first
+    // `size`, also from the file.
+    size_t size() const { return written_ + buffer_.size(); }
+    void keepOnly(size_t size);
 
     // Flushes and closes; false (after the write-failure message) when anything failed.
     bool finish();
@@ -34,8 +47,13 @@ private:
     std::string file_name_;
     std::FILE* file_ = nullptr;
     std::string buffer_;
+    size_t written_ = 0;  // bytes handed to the file
     bool failed_ = false;
 };
+
+// A writer's status for text formatted before its file was opened: 0 when the file opened
+// and all of the text reached it, -1 otherwise (after the message).
+int32_t finishFormatted(bool opened, TextOutput& formatted);
 
 // The same number forms for callers that build text themselves.
 void appendGeneral(std::string& out, double value);

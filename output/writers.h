@@ -1,22 +1,44 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <string>
 
 #include "base/exit_status.h"
 #include "graph/graph_tables.h"
 #include "network/network_tables.h"
+#include "output/text_output.h"
 
 namespace wdn {
 
 // Each writer returns 0 when its file was written whole, -1 when it could not be opened
-// or written (after its message).
+// or written (after its message). The network copy and the node table can also be
+// formatted first, in memory (on another thread while the run goes on), and written later
+// from that text: the file and its messages are the same.
 int32_t writeNetworkCopy(const std::string& network_copy_name, const NetworkTables& network);
+TextOutput formatNetworkCopy(const NetworkTables& network);
+int32_t writeNetworkCopy(const std::string& network_copy_name, TextOutput& formatted);
 
 // Also opens the toolkit again on the input; ends the run (exit status 5) when that fails.
 PhaseStatus writePipeTable(const std::string& pipe_table_name, const std::string& input_name,
                            const GraphTables& graph);
 
+// The pipe table in two steps, so that the caller can write another file while the engine
+// opens the network again: the start opens the table (its open-failure message waits for
+// the finish), writes the header and starts the engine on a thread of its own; the finish
+// writes the rows and waits for the engine. Between them the engine is the start's.
+enum class Reopening { open, not_opened, engine_failed };
+struct PipeTableWriting {
+    TextOutput table;
+    bool opened = false;
+    std::future<Reopening> reopening;
+};
+PipeTableWriting startPipeTable(const std::string& pipe_table_name, const std::string& input_name);
+PhaseStatus finishPipeTable(PipeTableWriting& writing, const std::string& pipe_table_name,
+                            const std::string& input_name, const GraphTables& graph);
+
 int32_t writeNodeTable(const std::string& node_table_name, const GraphTables& graph);
+TextOutput formatNodeTable(const GraphTables& graph);
+int32_t writeNodeTable(const std::string& node_table_name, TextOutput& formatted);
 
 }  // namespace wdn

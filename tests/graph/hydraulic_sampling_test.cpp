@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -165,6 +166,54 @@ TEST(HydraulicSampling, TotalsOfTheSharedNetworksCountEveryStepOnce) {
         for (size_t v = 0; v < graph.vertices.size(); ++v) {
             EXPECT_EQ(sampled.arrays.vwgt[v], truncateToInt32(graph.vertices[v].connected_half_length)) << name;
         }
+    }
+}
+
+// The toolkit numbers nodes and links in the order of the file, which the tables need not
+// follow: sections in another order, nodes whose coordinates come last or in reverse. The
+// totals must not depend on it.
+TEST(HydraulicSampling, TotalsDoNotDependOnTheOrderOfTheTables) {
+    // Net3 with its coordinate and pipe lines in reverse order.
+    const auto reversedSections = [](const std::string& text) {
+        std::string out;
+        std::vector<std::string> held;
+        bool reversing = false;
+        size_t at = 0;
+        while (at < text.size()) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            const std::string line = text.substr(at, end - at);
+            at = end + 1;
+            if (!line.empty() && line[0] == '[') {
+                for (auto it = held.rbegin(); it != held.rend(); ++it) out += *it + "\n";
+                held.clear();
+                reversing = line.rfind("[COORDINATES]", 0) == 0 || line.rfind("[PIPES]", 0) == 0;
+                out += line + "\n";
+            } else if (reversing && !line.empty() && line[0] != ';' && line.find_first_not_of(" \t\r") != std::string::npos) {
+                held.push_back(line);
+            } else {
+                out += line + "\n";
+            }
+        }
+        for (auto it = held.rbegin(); it != held.rend(); ++it) out += *it + "\n";
+        return out;
+    };
+    struct Case {
+        std::string label;
+        std::string text;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"fixture", testing::readFile(fixturePath("links_and_nodes_out_of_file_order.inp"))});
+    cases.push_back({"Net3 reversed", reversedSections(testing::readFile(sharedNetworkPath("Net3.inp")))});
+    for (const Case& c : cases) {
+        TempDir folder;
+        const fs::path input = folder / "network.inp";
+        testing::writeFile(input, c.text);
+        GraphTables graph = readGraph(input);
+        const Totals expected = independentTotals(input, graph, folder / "independent.rpt");
+        const Sampled sampled = sample(parametersFor(input, 0, 1), graph);
+        ASSERT_FALSE(sampled.status.ends_run) << c.label;
+        EXPECT_EQ(sampled.standard_error, expected.any_code ? toolkit_warning : "") << c.label;
+        expectTotals(graph, expected, c.label);
     }
 }
 
