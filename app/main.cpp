@@ -1,4 +1,5 @@
 #include <memory>
+#include <thread>
 
 #include "app/command_line.h"
 #include "app/run_driver.h"
@@ -13,7 +14,10 @@ int main(int argument_count, char** arguments) {
         return static_cast<int>(wdn::ExitStatus::usage);
     }
     const wdn::RunStatus status = wdn::runPhases(*run);
-    // The engine's buffered report file reaches the disk only when its project is closed.
+    // The engine's buffered report file reaches the disk only when its project is closed;
+    // the run's tables, millions of records on a large network, are released meanwhile.
+    std::thread release([&run] { run.reset(); });
     wdn::shutdownToolkit();
+    release.join();
     return static_cast<int>(wdn::finishRun(status));
 }

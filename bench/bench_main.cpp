@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/command_line.h"
@@ -406,12 +407,14 @@ int main(int count, char** arguments) {
     } else if (status.failures != 0) {
         failure = std::to_string(status.failures) + " failures (missing section headers or files not written; the run went on)";
     }
-    wdn::setEnginePhase("toolkit shutdown");
-    wdn::shutdownToolkit();
-    // The tool's process releases the run's tables when main returns.
+    // As the tool's main: the run's tables are released while the engine closes its project;
+    // "teardown" is what the release takes beyond that.
     const Sizes sizes{run->graph.vertices.size(), run->graph.edges.size()};
+    wdn::setEnginePhase("toolkit shutdown");
+    std::thread release([&run] { run.reset(); });
+    wdn::shutdownToolkit();
     wdn::setEnginePhase("teardown");
-    run.reset();
+    release.join();
     recorder.stop();
     std::cerr << std::endl;
 

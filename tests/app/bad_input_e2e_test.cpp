@@ -239,5 +239,41 @@ TEST(BadInput, OutputsThatCannotBeWritten) {
     }
 }
 
+// All three outputs blocked at once, in mixed ways: each says so, in the order of the
+// writers (network copy, pipe table, node table), whatever the writers do meanwhile.
+TEST(BadInput, SeveralOutputsThatCannotBeWrittenAreReportedInOrder) {
+    // For each of the three outputs in writer order: true for a full disk, false for a directory.
+    const std::vector<std::vector<bool>> cases = {
+        {false, false, false}, {true, true, true}, {true, false, false}, {false, true, true}, {true, false, true}};
+    for (const std::vector<bool>& full_disk : cases) {
+        TempDir folder;
+        const fs::path input = copyInto(testing::examplePath(), folder.path());
+        std::vector<std::string> expected;
+        std::string label;
+        for (size_t i = 0; i < full_disk.size(); ++i) {
+            const std::string blocked = input.string() + output_suffixes[i];
+            if (full_disk[i]) {
+                fs::create_symlink("/dev/full", blocked);
+            } else {
+                fs::create_directory(blocked);
+            }
+            expected.push_back(std::string(full_disk[i] ? "\nCould not write the file :" : open_failure) + blocked +
+                               "\n(Fatal Error!)");
+            label += full_disk[i] ? "full " : "directory ";
+        }
+        const ProcessResult result = runTool(folder.path(), {input.string(), "4", "1", "1", "1.0", "0", "5"});
+        expectRanCleanly(result, label);
+        EXPECT_EQ(result.exit_status, 2) << label << result.standard_error;
+        size_t from = 0;
+        for (const std::string& message : expected) {
+            const size_t at = result.standard_error.find(message, from);
+            ASSERT_NE(at, std::string::npos) << label << ": " << message << " after " << from << " in\n"
+                                             << result.standard_error;
+            from = at + message.size();
+        }
+        EXPECT_NE(result.standard_error.find(application_error, from), std::string::npos) << label;
+    }
+}
+
 }  // namespace
 }  // namespace wdn
