@@ -1,6 +1,7 @@
 // wdnpart_bench: runs the tool's phases in this process on one network and prints, per
 // phase, wall time and peak resident memory; then the share of the tool's own code, the
 // ratios to the engine's ENopen, and the same engine under Node for comparison.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -270,9 +271,22 @@ void printReport(const Options& options, const std::string& copy_name, const Siz
         (line.kind == Kind::own ? own : line.kind == Kind::engine ? engine : partitioner) += line.seconds;
         peak_so_far = std::max(peak_so_far, mib(line.peak_so_far_kib));
     }
-    const std::vector<wdn::EngineSpan> beside = wdn::besideSpans();
+    // The engine's calls on other threads, added up by name (ENopenH and ENinitH are one line).
+    struct BesideLine {
+        std::string name;
+        double seconds = 0.0;
+        int64_t first_ns = 0, last_ns = 0;
+    };
+    std::vector<BesideLine> beside;
     double beside_total = 0.0;
-    for (const wdn::EngineSpan& span : beside) beside_total += static_cast<double>(span.end_ns - span.start_ns) * 1e-9;
+    for (const wdn::EngineSpan& span : wdn::besideSpans()) {
+        const double seconds = static_cast<double>(span.end_ns - span.start_ns) * 1e-9;
+        beside_total += seconds;
+        auto line = std::find_if(beside.begin(), beside.end(), [&](const BesideLine& l) { return l.name == span.name; });
+        if (line == beside.end()) line = beside.insert(beside.end(), {span.name, 0.0, span.start_ns, span.end_ns});
+        line->seconds += seconds;
+        line->last_ns = span.end_ns;
+    }
     const auto lineOf = [&](const std::string& name) {
         for (const Line& line : lines)
             if (line.name == name) return line;
@@ -307,11 +321,11 @@ void printReport(const Options& options, const std::string& copy_name, const Siz
     if (!recorder.peaksArePerPhase()) std::printf("(peaks are the process's peak so far: the mark cannot be reset here)\n");
     if (!beside.empty()) {
         std::printf("\nThe engine's calls on other threads\n");
-        for (const wdn::EngineSpan& span : beside)
-            std::printf("%-48s %-7s %9.3f  from %.3f s to %.3f s of the run\n", span.name.c_str(), "engine",
-                        static_cast<double>(span.end_ns - span.start_ns) * 1e-9,
-                        static_cast<double>(span.start_ns - recorder.records().front().spans.front().first) * 1e-9,
-                        static_cast<double>(span.end_ns - recorder.records().front().spans.front().first) * 1e-9);
+        const int64_t run_start = recorder.records().front().spans.front().first;
+        for (const BesideLine& line : beside)
+            std::printf("%-48s %-7s %9.3f  from %.3f s to %.3f s of the run\n", line.name.c_str(), "engine",
+                        line.seconds, static_cast<double>(line.first_ns - run_start) * 1e-9,
+                        static_cast<double>(line.last_ns - run_start) * 1e-9);
     }
     std::printf("\ntotal %.3f s wall: own code alone %.3f s (%.2f%%); engine %.3f s on the main thread and %.3f s "
                 "beside it; METIS %.3f s\n",
@@ -355,9 +369,9 @@ void printReport(const Options& options, const std::string& copy_name, const Siz
     for (const Line& line : lines) std::printf("\t%s=%.3f", line.name.c_str(), line.seconds);
     for (const Line& line : lines)
         if (line.beside > 0.0) std::printf("\tbeside:%s=%.3f", line.name.c_str(), line.beside);
-    for (const wdn::EngineSpan& span : beside)
-        std::printf("\t%s=%.3f", span.name.c_str(), static_cast<double>(span.end_ns - span.start_ns) * 1e-9);
+    for (const BesideLine& line : beside) std::printf("\t%s=%.3f", line.name.c_str(), line.seconds);
     std::printf("\tcpu:total=%.3f", total_cpu);
+    std::printf("\town_alone=%.3f", own_alone);
     std::printf("\ttotal=%.3f\town_share=%.4f\town_lines_share=%.4f\treading/open=%.3f\tassembly/open=%.3f\tpeak_mib=%.1f",
                 total, ratio(own_alone, total), ratio(own, total), ratio(reading, open), ratio(assembly, open),
                 peak_so_far);

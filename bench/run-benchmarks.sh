@@ -30,6 +30,7 @@ runs=(
   "1m-tree      1000000 0   --single-period"
   "1m-tree      1000000 0   "
   "1m-mostly    1000000 0.1 --single-period"
+  "1m-mostly    1000000 0.1 "
   "1m-grid      1000000 1   --no-hydraulics"
 )
 
