@@ -66,14 +66,14 @@ RunStatus runPhases(Run& run) {
         status.exit_status = ExitStatus::file_error;
         return status;
     }
-    run.opening.start(run.parameters.input_name);
+    run.opening.start(run.parameters.input_name, run.beside);
     buildSectionKeywords(run.network);
     status.failures += readNetworkSections(run.input, run.network);
-    std::future<TextOutput> network_copy = std::async(std::launch::async, formatNetworkCopy, std::cref(run.network));
+    std::future<TextOutput> network_copy = std::async(run.beside, formatNetworkCopy, std::cref(run.network));
     if (endsRun(runGraphPhase(run), status)) return status;
-    std::future<TextOutput> node_table = std::async(std::launch::async, formatNodeTable, std::cref(run.graph));
+    std::future<TextOutput> node_table = std::async(run.beside, formatNodeTable, std::cref(run.graph));
     startPhase(run, "network copy");
-    PipeTableWriting pipe_table_writing = startPipeTable(run.names.pipe_table_name, run.parameters.input_name);
+    PipeTableWriting pipe_table_writing = startPipeTable(run.names.pipe_table_name, run.parameters.input_name, run.beside);
     TextOutput network_copy_text = network_copy.get();
     countWriter(writeNetworkCopy(run.names.network_copy_name, network_copy_text), status);
     startPhase(run, "pipe table");

@@ -22,6 +22,9 @@ struct Run {
     GraphTables graph;
     GraphArrays arrays;
     NetworkOpening opening;
+    // How the work beside the engine is started: std::launch::deferred runs it where its
+    // result is needed, one phase after another (the benchmark counts instructions so).
+    std::launch beside = std::launch::async;
     // Told the name of each phase as it starts, when set (the benchmark times them).
     void (*phase_started)(const char* phase) = nullptr;
 };

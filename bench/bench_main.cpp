@@ -30,12 +30,13 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: wdnpart_bench NETWORK.inp [--single-period] [--no-hydraulics] [--count-instructions] [--no-peer]\n"
+    "usage: wdnpart_bench NETWORK.inp [--single-period] [--no-hydraulics] [--count-instructions] [--one-thread] [--no-peer]\n"
     "                     [--engine-repeat K] [--work DIR] [--arguments \"PARTS EDGE NODE PUMPFACTOR ALGORITHM ASYMMETRY\"]\n"
     "  --single-period       run a copy whose [TIMES] Duration is 0\n"
     "  --no-hydraulics       the engine opens the network but runs no hydraulics (the tool's own\n"
     "                        phases on networks whose simulation takes too long); no peer\n"
     "  --count-instructions  under valgrind --tool=callgrind --instr-atstart=no: one dump per own phase\n"
+    "  --one-thread          the phases one after another, nothing beside the engine (as --count-instructions)\n"
     "  --no-peer             skip the same engine under Node (bench/peer_simulation.mjs)\n"
     "  --engine-repeat K     then K rounds of the engine alone, ours and Node's in turn; the best of each\n"
     "  --work DIR            where the copy of the network and the outputs go (default /tmp/wdnpart-bench)\n"
@@ -48,6 +49,7 @@ struct Options {
     bool peer = true;
     bool hydraulics = true;
     bool count_instructions = false;
+    bool one_thread = false;
     int engine_repeat = 0;
     std::string work = "/tmp/wdnpart-bench";
     std::vector<std::string> arguments = {"4", "1", "1", "1.0", "0", "5"};
@@ -58,6 +60,8 @@ bool parseOptions(int count, char** arguments, Options& options) {
         const std::string option = arguments[i];
         if (option == "--single-period") {
             options.single_period = true;
+        } else if (option == "--one-thread") {
+            options.one_thread = true;
         } else if (option == "--no-peer") {
             options.peer = false;
         } else if (option == "--count-instructions") {
@@ -414,6 +418,9 @@ int main(int count, char** arguments) {
     if (options.count_instructions)
         recorder.countInstructions([](const std::string& name) { return kindOf(name) == Kind::own; });
     run->phase_started = [](const char* phase) { wdn::setEnginePhase(phase); };
+    // Callgrind counts the instructions of whatever runs while a phase is instrumented, on
+    // any thread: the counts need the phases one after another.
+    if (options.count_instructions || options.one_thread) run->beside = std::launch::deferred;
     const wdn::RunStatus status = wdn::runPhases(*run);
     std::string failure;
     if (status.ended_early) {

@@ -25,7 +25,7 @@ int32_t findVertex(const GraphTables& graph, std::string_view id);
 // nothing else calls it before `code` has returned.
 class NetworkOpening {
 public:
-    void start(const std::string& input_name);
+    void start(const std::string& input_name, std::launch launch = std::launch::async);
     // ENopen's code once it has returned; without `start`, the network is opened now.
     int code(const std::string& input_name);
 

@@ -99,8 +99,8 @@ int openNetwork(const std::string& input_name) {
 
 }  // namespace
 
-void NetworkOpening::start(const std::string& input_name) {
-    opened_ = std::async(std::launch::async, openNetwork, input_name);
+void NetworkOpening::start(const std::string& input_name, std::launch launch) {
+    opened_ = std::async(launch, openNetwork, input_name);
 }
 
 int NetworkOpening::code(const std::string& input_name) {

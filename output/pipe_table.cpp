@@ -113,12 +113,13 @@ int32_t findStartVertex(const GraphTables& graph, int32_t edge) { return findEnd
 
 int32_t findEndVertex(const GraphTables& graph, int32_t edge) { return findEndpointVertex(graph, edge, false); }
 
-PipeTableWriting startPipeTable(const std::string& pipe_table_name, const std::string& input_name) {
+PipeTableWriting startPipeTable(const std::string& pipe_table_name, const std::string& input_name,
+                                std::launch launch) {
     PipeTableWriting writing;
     writing.opened = writing.table.openQuietly(pipe_table_name);
     if (!writing.opened) return writing;
     writing.table.text(text::pipe_table_header);
-    writing.reopening = std::async(std::launch::async, reopenToolkit, input_name);
+    writing.reopening = std::async(launch, reopenToolkit, input_name);
     return writing;
 }
 

@@ -33,7 +33,8 @@ struct PipeTableWriting {
     bool opened = false;
     std::future<Reopening> reopening;
 };
-PipeTableWriting startPipeTable(const std::string& pipe_table_name, const std::string& input_name);
+PipeTableWriting startPipeTable(const std::string& pipe_table_name, const std::string& input_name,
+                                std::launch launch = std::launch::async);
 PhaseStatus finishPipeTable(PipeTableWriting& writing, const std::string& pipe_table_name,
                             const std::string& input_name, const GraphTables& graph);
 
