@@ -1,8 +1,8 @@
 #include <memory>
-#include <thread>
 
 #include "app/command_line.h"
 #include "app/run_driver.h"
+#include "base/beside.h"
 #include "base/console.h"
 #include "toolkit/engine.h"
 
@@ -16,8 +16,8 @@ int main(int argument_count, char** arguments) {
     const wdn::RunStatus status = wdn::runPhases(*run);
     // The engine's buffered report file reaches the disk only when its project is closed;
     // the run's tables, millions of records on a large network, are released meanwhile.
-    std::thread release([&run] { run.reset(); });
+    auto released = wdn::startBeside(std::launch::async, [&run] { run.reset(); });
     wdn::shutdownToolkit();
-    release.join();
+    released.get();
     return static_cast<int>(wdn::finishRun(status));
 }

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/messages.h"
+#include "base/beside.h"
 #include "base/console.h"
 #include "graph/graph_phase.h"
 #include "network/reading_phase.h"
@@ -69,9 +70,9 @@ RunStatus runPhases(Run& run) {
     run.opening.start(run.parameters.input_name, run.beside);
     buildSectionKeywords(run.network);
     status.failures += readNetworkSections(run.input, run.network);
-    std::future<TextOutput> network_copy = std::async(run.beside, formatNetworkCopy, std::cref(run.network));
+    std::future<TextOutput> network_copy = startBeside(run.beside, formatNetworkCopy, std::cref(run.network));
     if (endsRun(runGraphPhase(run), status)) return status;
-    std::future<TextOutput> node_table = std::async(run.beside, formatNodeTable, std::cref(run.graph));
+    std::future<TextOutput> node_table = startBeside(run.beside, formatNodeTable, std::cref(run.graph));
     startPhase(run, "network copy");
     PipeTableWriting pipe_table_writing = startPipeTable(run.names.pipe_table_name, run.parameters.input_name, run.beside);
     TextOutput network_copy_text = network_copy.get();

@@ -10,11 +10,11 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/run_driver.h"
+#include "base/beside.h"
 #include "base/console.h"
 #include "bench/engine_timing.h"
 #include "bench/phase_recorder.h"
@@ -432,10 +432,10 @@ int main(int count, char** arguments) {
     // "teardown" is what the release takes beyond that.
     const Sizes sizes{run->graph.vertices.size(), run->graph.edges.size()};
     wdn::setEnginePhase("toolkit shutdown");
-    std::thread release([&run] { run.reset(); });
+    auto released = wdn::startBeside(std::launch::async, [&run] { run.reset(); });
     wdn::shutdownToolkit();
     wdn::setEnginePhase("teardown");
-    release.join();
+    released.get();
     recorder.stop();
     std::cerr << std::endl;
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/beside.h"
 #include "base/console.h"
 #include "graph/graph_phase.h"
 #include "graph/graph_steps.h"
@@ -100,7 +101,7 @@ int openNetwork(const std::string& input_name) {
 }  // namespace
 
 void NetworkOpening::start(const std::string& input_name, std::launch launch) {
-    opened_ = std::async(launch, openNetwork, input_name);
+    opened_ = startBeside(launch, openNetwork, input_name);
 }
 
 int NetworkOpening::code(const std::string& input_name) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/beside.h"
 #include "base/console.h"
 #include "graph/graph_phase.h"
 #include "output/table_fields.h"
@@ -119,7 +120,7 @@ PipeTableWriting startPipeTable(const std::string& pipe_table_name, const std::s
     writing.opened = writing.table.openQuietly(pipe_table_name);
     if (!writing.opened) return writing;
     writing.table.text(text::pipe_table_header);
-    writing.reopening = std::async(launch, reopenToolkit, input_name);
+    writing.reopening = startBeside(launch, reopenToolkit, input_name);
     return writing;
 }
 

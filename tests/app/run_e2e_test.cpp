@@ -60,6 +60,30 @@ TEST(RunDriver, TheExampleNetworkRunsToTheEnd) {
     EXPECT_TRUE(fs::is_regular_file(input.string() + "rpt"));
 }
 
+// Where the process cannot have another thread (here: every thread stack would have to be
+// as large as a stack limit far beyond memory), the work meant to run beside the engine runs
+// in turn: the same console text, the same files.
+TEST(RunDriver, WithoutThreadsTheRunIsTheSame) {
+    TempDir folder;
+    const fs::path input = copyInto(testing::examplePath(), folder.path());
+    const std::vector<std::string> values = {input.string(), "4", "1", "1", "1.0", "0", "5"};
+    const ProcessResult free_run = runTool(folder.path(), values);
+    ASSERT_EQ(free_run.exit_status, 0) << free_run.standard_error;
+    std::vector<std::string> outputs;
+    for (const char* suffix : testing::output_suffixes) outputs.push_back(readFile(input.string() + suffix));
+
+    std::vector<std::string> limited = {"/bin/sh", "-c", "ulimit -s 100000000 && exec \"$0\" \"$@\"", WDNPART_BINARY};
+    limited.insert(limited.end(), values.begin(), values.end());
+    const ProcessResult limited_run = testing::runProgram("/bin/sh", limited, folder.path());
+    EXPECT_EQ(limited_run.signal, 0);
+    EXPECT_EQ(limited_run.exit_status, 0) << limited_run.standard_error;
+    EXPECT_EQ(limited_run.standard_output, free_run.standard_output);
+    EXPECT_EQ(limited_run.standard_error, free_run.standard_error);
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        EXPECT_EQ(readFile(input.string() + testing::output_suffixes[i]), outputs[i]) << testing::output_suffixes[i];
+    }
+}
+
 // Missing section headers are failures of the reading phase, but the network is whole:
 // every file is written and the run still succeeds.
 TEST(RunDriver, MissingSectionHeadersAreReportedButEveryFileIsWritten) {
