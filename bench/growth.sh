@@ -2,7 +2,8 @@
 # How the tool's own phases grow from 100k to 1M links on both layouts: the branched one run
 # for one period, the dense grid with the engine's hydraulics skipped (a million-link grid
 # would take the engine hours). Runs 100k and 1M in turn ROUNDS times and keeps each phase's
-# best time, so that the load of a shared machine cancels as far as it can.
+# best time, so that the load of a shared machine cancels as far as it can. The phases run one
+# after another (--one-thread), so that each line is that phase's own work.
 #   bash bench/growth.sh [BUILD_FOLDER [WORK_FOLDER [ROUNDS]]]      (ONLY=tree or ONLY=grid for one layout)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +22,7 @@ for layout in "tree 0 --single-period" "grid 1 --no-hydraulics"; do
   done
   for ((round = 1; round <= rounds; round++)); do
     for size in 100k 1m; do
-      "$build/bench/wdnpart_bench" "$work/$size-$name.inp" $options --no-peer --work "$work/runs" 2> /dev/null < /dev/null |
+      "$build/bench/wdnpart_bench" "$work/$size-$name.inp" $options --one-thread --no-peer --work "$work/runs" 2> /dev/null < /dev/null |
         grep '^result' | sed "s/^result/$name\t$size/" >> "$work/growth.tsv"
     done
   done
