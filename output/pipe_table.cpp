@@ -108,7 +108,7 @@ void formatRows(TextOutput& rows, const GraphTables& graph, std::vector<MissingE
 
 }  // namespace
 
-bool openPipeTable(TextOutput& table, const std::string& pipe_table_name) { return table.open(pipe_table_name); }
+bool openPipeTable(TextOutput& table, const std::string& pipe_table_name) { return table.openQuietly(pipe_table_name); }
 
 int32_t findStartVertex(const GraphTables& graph, int32_t edge) { return findEndpointVertex(graph, edge, true); }
 
@@ -117,7 +117,7 @@ int32_t findEndVertex(const GraphTables& graph, int32_t edge) { return findEndpo
 PipeTableWriting startPipeTable(const std::string& pipe_table_name, const std::string& input_name,
                                 std::launch launch) {
     PipeTableWriting writing;
-    writing.opened = writing.table.openQuietly(pipe_table_name);
+    writing.opened = openPipeTable(writing.table, pipe_table_name);
     if (!writing.opened) return writing;
     writing.table.text(text::pipe_table_header);
     writing.reopening = startBeside(launch, reopenToolkit, input_name);
@@ -139,14 +139,14 @@ PhaseStatus finishPipeTable(PipeTableWriting& writing, const std::string& pipe_t
         case Reopening::open:
             break;
         case Reopening::not_opened:
+            printOpenFailure(input_name);
             writing.table.keepOnly(header_size);
             writing.table.finish();
-            printOpenFailure(input_name);
             return endRun(ExitStatus::toolkit_error);
         case Reopening::engine_failed:
+            std::cerr << engineFailureMessage();
             writing.table.keepOnly(header_size);
             writing.table.finish();
-            std::cerr << engineFailureMessage();
             return endRun(ExitStatus::toolkit_error);
     }
     for (const MissingEnd& end : missing) reportMissingEnd(end.edge, end.start);

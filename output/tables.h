@@ -10,7 +10,9 @@
 
 namespace wdn {
 
-// Open (create or truncate) the table; false after the open-failure message.
+// Open (create or truncate) the table; false when it cannot be. openNodeTable has then written
+// the open-failure message; for the pipe table finishPipeTable writes it, after the messages
+// of the network copy that is written in between.
 bool openPipeTable(TextOutput& table, const std::string& pipe_table_name);
 bool openNodeTable(TextOutput& table, const std::string& node_table_name);
 
