@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/messages.h"
+#include "base/number_form.h"
 
 namespace wdn {
 
@@ -53,22 +54,9 @@ int32_t convertInteger(std::string_view argument) {
 
 float convertFloat(std::string_view argument) {
     const std::string_view text = skipBlanks(argument);
-    const size_t sign = signLength(text);
-    const size_t whole_digits = countDigits(text, sign);
-    size_t length = sign + whole_digits;
-    size_t fraction_digits = 0;
-    if (length < text.size() && text[length] == '.') {
-        fraction_digits = countDigits(text, length + 1);
-        length += 1 + fraction_digits;
-    }
-    if (whole_digits + fraction_digits == 0) return 0.0f;
-    // An exponent counts only when digits follow its letter and optional sign.
-    if (length < text.size() && (text[length] == 'e' || text[length] == 'E')) {
-        const size_t exponent_sign = signLength(text.substr(length + 1));
-        const size_t exponent_digits = countDigits(text, length + 1 + exponent_sign);
-        if (exponent_digits > 0) length += 1 + exponent_sign + exponent_digits;
-    }
-    return convertPrefix<float>(text.substr(0, length));
+    const NumberForm form = scanNumberForm(text);
+    if (form.length == 0) return 0.0f;
+    return convertPrefix<float>(text.substr(0, form.length));
 }
 
 OutputNames formOutputNames(const std::string& input_name) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/number_form.h"
 #include "network/network_tables.h"
 
 namespace wdn {
@@ -39,8 +40,6 @@ std::string_view readLine(NetworkInput& input) {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Bit c set for every delimiter byte c.
@@ -57,17 +56,6 @@ struct ByteSet {
         return (words[b >> 6] >> (b & 63)) & 1;
     }
 };
-
-// Decimal exponents are only compared against the double range, so they saturate far
-// beyond it instead of overflowing on fields of millions of digits.
-constexpr int64_t exponent_limit = int64_t{1} << 40;
-
-int64_t addSaturated(int64_t value, int64_t step) {
-    value += step;
-    if (value > exponent_limit) return exponent_limit;
-    if (value < -exponent_limit) return -exponent_limit;
-    return value;
-}
 
 }  // namespace
 
@@ -116,63 +104,17 @@ double fieldNumber(std::span<const std::string_view> fields, size_t i) {
 }
 
 double convertNumber(std::string_view text) {
-    const size_t n = text.size();
-    size_t p = 0;
-    bool negative = false;
-    if (p < n && (text[p] == '+' || text[p] == '-')) {
-        negative = text[p] == '-';
-        ++p;
-    }
-    const size_t mantissa_begin = p;
-    // Decimal position of the first significant digit, for values beyond the double range.
-    int64_t magnitude = 0;
-    bool significant = false;
-    size_t digits = 0;
-    while (p < n && isDigit(text[p])) {
-        if (text[p] != '0') significant = true;
-        if (significant) magnitude = addSaturated(magnitude, 1);
-        ++p;
-        ++digits;
-    }
-    if (p < n && text[p] == '.') {
-        size_t q = p + 1;
-        while (q < n && isDigit(text[q])) {
-            if (!significant) {
-                if (text[q] != '0') significant = true;
-                else magnitude = addSaturated(magnitude, -1);
-            }
-            ++q;
-            ++digits;
-        }
-        if (digits > 0) p = q;
-    }
-    if (digits == 0) return 0.0;
-    if (p < n && (text[p] == 'e' || text[p] == 'E')) {
-        size_t q = p + 1;
-        bool exponent_negative = false;
-        if (q < n && (text[q] == '+' || text[q] == '-')) {
-            exponent_negative = text[q] == '-';
-            ++q;
-        }
-        if (q < n && isDigit(text[q])) {
-            int64_t exponent = 0;
-            while (q < n && isDigit(text[q])) {
-                if (exponent < exponent_limit) exponent = exponent * 10 + (text[q] - '0');
-                ++q;
-            }
-            magnitude = addSaturated(magnitude, exponent_negative ? -exponent : exponent);
-            p = q;
-        }
-    }
+    const NumberForm form = scanNumberForm(text);
+    if (form.length == 0) return 0.0;
     double value = 0.0;
-    const char* first = text.data() + mantissa_begin;
-    const auto result = std::from_chars(first, text.data() + p, value, std::chars_format::general);
+    const auto result = std::from_chars(text.data() + form.mantissa_begin, text.data() + form.length, value,
+                                        std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range) {
-        value = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+        value = form.magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     } else if (result.ec != std::errc()) {
         value = 0.0;
     }
-    return negative ? -value : value;
+    return form.negative ? -value : value;
 }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
