@@ -1,0 +1,260 @@
+// Rewrites wasm2c's translation of the engine in place, for x86-64 (little-endian) only:
+//   rewrite_engine ENGINE.c
+// Any part of wasm2c's output that is not as expected fails the build: a newer wasm2c must
+// be looked at again, not rewritten blindly.
+//
+// 1. Forced reads. A guest load whose value the C compiler could drop is kept by an empty asm
+//    that takes the value, so that an out-of-bounds load still faults on the guard pages.
+//    wasm2c asks for a general register, which costs a move from the SSE register for every
+//    floating-point load; the asm here takes each value in its own register class.
+// 2. The memory base. Every guest store goes through a byte pointer, which may alias the
+//    instance, so the compiler reloads the memory base after each one. With guard pages the
+//    memory is reserved once and grows in place, so its base never changes while the
+//    instance lives: each function reads it once. With explicit bounds checks the memory is
+//    reallocated on growth, and loads and stores keep their original form.
+// 3. The call depth count. Only a recursion can exhaust the stack: a function from which no
+//    cycle of the call graph can be reached (calls through the table included, by type) has
+//    a bounded depth below it and goes without the count.
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    size_t at = text.find(from);
+    if (at == std::string::npos) return false;
+    for (; at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
+    return true;
+}
+
+const char* const memory_macros = R"(
+#ifdef __GNUC__
+#define W2C_FORCE_READ(v)                         \
+  _Generic((v), f32 : ({ __asm__("" ::"x"(v)); }), \
+           f64 : ({ __asm__("" ::"x"(v)); }),      \
+           default : ({ __asm__("" ::"r"(v)); }))
+#else
+#define W2C_FORCE_READ(v)
+#endif
+#if WASM_RT_MEMCHECK_SIGNAL_HANDLER
+typedef u8* w2c_mem_t;
+#define W2C_MEM_DATA(mem) (mem)
+#define W2C_MEM_BASE u8* const w2c_mb = instance->w2c_memory.data;
+#define W2C_MEM w2c_mb
+#else
+typedef wasm_rt_memory_t* w2c_mem_t;
+#define W2C_MEM_DATA(mem) ((mem)->data)
+#define W2C_MEM_BASE
+#define W2C_MEM (&instance->w2c_memory)
+#endif
+DEFINE_LOAD(i32_load, u32, u32, u32)
+)";
+
+struct Function {
+    size_t prologue_line = 0;  // 0: none
+    std::vector<size_t> epilogue_lines;
+    std::set<std::string> callees;
+    std::set<std::string> indirect_types;
+};
+
+// Drops the count from every function that cannot reach a cycle: repeatedly, those whose
+// callees have all dropped it. Returns the number of functions that keep it.
+size_t dropCounts(std::vector<std::string>& lines, std::map<std::string, Function>& functions,
+                  const std::map<std::string, std::set<std::string>>& table) {
+    for (auto& [name, function] : functions) {
+        for (const std::string& type : function.indirect_types) {
+            const auto found = table.find(type);
+            if (found != table.end()) function.callees.insert(found->second.begin(), found->second.end());
+        }
+    }
+    std::set<std::string> counted;
+    for (const auto& [name, function] : functions) counted.insert(name);
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (auto it = counted.begin(); it != counted.end();) {
+            bool reaches = false;
+            for (const std::string& callee : functions[*it].callees) reaches = reaches || counted.count(callee) > 0;
+            if (reaches) {
+                ++it;
+            } else {
+                it = counted.erase(it);
+                changed = true;
+            }
+        }
+    }
+    for (const auto& [name, function] : functions) {
+        if (counted.count(name) > 0 || function.prologue_line == 0) continue;
+        lines[function.prologue_line].clear();
+        for (size_t line : function.epilogue_lines) lines[line].clear();
+    }
+    return counted.size();
+}
+
+bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+// The identifier that ends at `end` in `line`.
+std::string nameBefore(const std::string& line, size_t end) {
+    size_t start = end;
+    while (start > 0 && isNameChar(line[start - 1])) --start;
+    return line.substr(start, end - start);
+}
+
+// The digits that start at `at`; empty when there are none.
+std::string digitsAt(const std::string& line, size_t at) {
+    size_t end = at;
+    while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end])) != 0) ++end;
+    return line.substr(at, end - at);
+}
+
+// Guest loads and stores: i32_load, f64_store, i64_load32_u, ...
+bool isAccess(const std::string& name) {
+    return name.size() > 4 && (name[0] == 'i' || name[0] == 'f') &&
+           (name.compare(1, 3, "32_") == 0 || name.compare(1, 3, "64_") == 0) &&
+           (name.compare(4, 4, "load") == 0 || name.compare(4, 5, "store") == 0);
+}
+
+// The name of the function that `line` starts to define, or empty. A definition's parameter
+// list may wrap; prototypes name no parameters.
+std::string definedFunction(const std::string& line) {
+    const std::string parameter = "(Z_epanet_instance_t* instance";
+    const size_t at = line.find(parameter);
+    if (at == std::string::npos || line[0] == ' ' || at + parameter.size() >= line.size()) return "";
+    const char next = line[at + parameter.size()];
+    const std::string name = nameBefore(line, at);
+    if ((next != ',' && next != ')') || !name.starts_with("w2c_")) return "";
+    return name;
+}
+
+// Names called directly: "w2c_f12(instance, ..." or "w2c_f12(instance)".
+void addDirectCalls(const std::string& line, std::set<std::string>& callees) {
+    for (size_t at = line.find("(instance"); at != std::string::npos; at = line.find("(instance", at + 1)) {
+        const size_t after = at + 9;
+        if (after < line.size() && (line[after] == ',' || line[after] == ')')) {
+            const std::string name = nameBefore(line, at);
+            if (name.starts_with("w2c_")) callees.insert(name);
+        }
+    }
+}
+
+// Type indices of calls through the table; false when one does not have the expected form.
+bool addIndirectCalls(const std::string& line, std::set<std::string>& types, size_t& calls) {
+    const std::string call = "CALL_INDIRECT(instance->w2c___indirect_function_table, ";
+    for (size_t at = line.find(call); at != std::string::npos; at = line.find(call, at + 1)) {
+        const size_t pointer = line.find("(*)(", at);
+        const size_t end = pointer == std::string::npos ? pointer : line.find("), ", pointer);
+        const std::string type = end == std::string::npos ? "" : digitsAt(line, end + 3);
+        if (type.empty()) return false;
+        types.insert(type);
+        ++calls;
+    }
+    return true;
+}
+
+const char* engine_c = nullptr;
+
+// The unrewritten file goes, so that the next build translates the engine again.
+int fail(const std::string& what) {
+    std::cerr << "rewrite_engine: " << what << ": wasm2c's output is not as expected\n";
+    if (engine_c != nullptr) std::remove(engine_c);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) return fail("usage: rewrite_engine ENGINE.c");
+    engine_c = argv[1];
+    std::string text;
+    {
+        std::ifstream in(argv[1], std::ios::binary);
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        text = buffer.str();
+        if (!in) return fail(std::string("cannot read ") + engine_c);
+    }
+
+    if (!replaceAll(text, "wasm_asm(\"\" ::\"r\"(result));", "W2C_FORCE_READ(result);") ||
+        !replaceAll(text, "static inline t3 name(wasm_rt_memory_t* mem, u64 addr)",
+                    "static inline t3 name(w2c_mem_t mem, u64 addr)") ||
+        !replaceAll(text, "static inline void name(wasm_rt_memory_t* mem, u64 addr, t2 value)",
+                    "static inline void name(w2c_mem_t mem, u64 addr, t2 value)") ||
+        !replaceAll(text, "&mem->data[addr]", "&W2C_MEM_DATA(mem)[addr]") ||
+        !replaceAll(text, "\nDEFINE_LOAD(i32_load, u32, u32, u32)\n", memory_macros) ||
+        !replaceAll(text, "FUNC_PROLOGUE;\n", "FUNC_PROLOGUE;\n  W2C_MEM_BASE\n")) {
+        return fail("the load and store helpers");
+    }
+    // memory_copy and memory_fill keep the memory itself: they check bounds in every build.
+    const std::string memory_argument = "(&instance->w2c_memory, ";
+    for (size_t at = text.find(memory_argument); at != std::string::npos; at = text.find(memory_argument, at + 1)) {
+        if (isAccess(nameBefore(text, at))) text.replace(at, memory_argument.size(), "(W2C_MEM, ");
+    }
+
+    std::vector<std::string> lines;
+    {
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    std::map<std::string, Function> functions;
+    std::map<std::string, std::set<std::string>> table;  // type index -> functions
+    const std::string table_entry = ", (wasm_rt_function_ptr_t)&";
+    Function* current = nullptr;
+    size_t prologues = 0, epilogues = 0, indirect_calls = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (current == nullptr) {
+            const std::string defined = definedFunction(line);
+            const size_t entry = line.find(table_entry);
+            if (!defined.empty()) {
+                current = &functions[defined];
+            } else if (line.starts_with("  {") && entry != std::string::npos) {
+                const std::string type = digitsAt(line, 3);
+                const size_t name = entry + table_entry.size();
+                size_t end = name;
+                while (end < line.size() && isNameChar(line[end])) ++end;
+                if (type.empty() || 3 + type.size() != entry) return fail("the table");
+                table[type].insert(line.substr(name, end - name));
+            }
+            continue;
+        }
+        if (line == "}") {
+            current = nullptr;
+            continue;
+        }
+        if (line == "  FUNC_PROLOGUE;") {
+            if (current->prologue_line != 0) return fail("two prologues in one function");
+            current->prologue_line = i;
+            ++prologues;
+        } else if (line == "  FUNC_EPILOGUE;") {
+            current->epilogue_lines.push_back(i);
+            ++epilogues;
+        }
+        addDirectCalls(line, current->callees);
+        if (!addIndirectCalls(line, current->indirect_types, indirect_calls)) return fail("a call through the table");
+    }
+    // Every prologue, epilogue and call through the table must lie in a function seen here.
+    auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    if (prologues == 0 || prologues != count("FUNC_PROLOGUE;") || epilogues != count("FUNC_EPILOGUE;") ||
+        indirect_calls + 1 != count("CALL_INDIRECT(") || table.empty()) {
+        return fail("the functions and their calls");
+    }
+    const size_t counted = dropCounts(lines, functions, table);
+
+    std::ofstream out(engine_c, std::ios::binary | std::ios::trunc);
+    for (const std::string& line : lines) out << line << '\n';
+    out.close();
+    if (!out) return fail(std::string("cannot write ") + engine_c);
+    std::printf("rewrite_engine: the call depth count stays in %zu of %zu functions\n", counted, functions.size());
+    return 0;
+}
