@@ -78,8 +78,7 @@ RunStatus runPhases(Run& run) {
     TextOutput network_copy_text = network_copy.get();
     countWriter(writeNetworkCopy(run.names.network_copy_name, network_copy_text), status);
     startPhase(run, "pipe table");
-    const PhaseStatus pipe_table =
-        finishPipeTable(pipe_table_writing, run.names.pipe_table_name, run.parameters.input_name, run.graph);
+    const PhaseStatus pipe_table = finishPipeTable(pipe_table_writing, run.graph);
     if (endsRun(pipe_table, status)) return status;
     countWriter(pipe_table.status, status);
     startPhase(run, "node table");

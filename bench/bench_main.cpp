@@ -206,14 +206,6 @@ double overlapSeconds(const Spans& line, const Spans& beside) {
     return static_cast<double>(overlap) * 1e-9;
 }
 
-// Wall time of the engine's calls named `name` on other threads.
-double besideSeconds(const std::string& name) {
-    double seconds = 0.0;
-    for (const wdn::EngineSpan& span : wdn::besideSpans())
-        if (span.name == name) seconds += static_cast<double>(span.end_ns - span.start_ns) * 1e-9;
-    return seconds;
-}
-
 Kind kindOf(const std::string& name) {
     if (name == "METIS") return Kind::partitioner;
     if (name.find(": ") != std::string::npos || name == "toolkit shutdown") return Kind::engine;
@@ -295,6 +287,11 @@ void printReport(const Options& options, const std::string& copy_name, const Siz
         for (const Line& line : lines)
             if (line.name == name) return line;
         return Line{name, kindOf(name), 0.0, 0.0, 0, 0, 0.0};
+    };
+    const auto besideSeconds = [&](const std::string& name) {
+        for (const BesideLine& line : beside)
+            if (line.name == name) return line.seconds;
+        return 0.0;
     };
     const wdn::EngineTally sampling = wdn::engineTally("graph arrays");
     // ENopen runs beside the reading in the tool; a run that makes it on the main thread

@@ -117,6 +117,8 @@ int32_t findEndVertex(const GraphTables& graph, int32_t edge) { return findEndpo
 PipeTableWriting startPipeTable(const std::string& pipe_table_name, const std::string& input_name,
                                 std::launch launch) {
     PipeTableWriting writing;
+    writing.pipe_table_name = pipe_table_name;
+    writing.input_name = input_name;
     writing.opened = openPipeTable(writing.table, pipe_table_name);
     if (!writing.opened) return writing;
     writing.table.text(text::pipe_table_header);
@@ -124,10 +126,9 @@ PipeTableWriting startPipeTable(const std::string& pipe_table_name, const std::s
     return writing;
 }
 
-PhaseStatus finishPipeTable(PipeTableWriting& writing, const std::string& pipe_table_name,
-                            const std::string& input_name, const GraphTables& graph) {
+PhaseStatus finishPipeTable(PipeTableWriting& writing, const GraphTables& graph) {
     if (!writing.opened) {
-        printOpenFailure(pipe_table_name);
+        printOpenFailure(writing.pipe_table_name);
         return {-1};
     }
     // The engine's open and hydraulic set-up take far longer than the rows, which are
@@ -139,7 +140,7 @@ PhaseStatus finishPipeTable(PipeTableWriting& writing, const std::string& pipe_t
         case Reopening::open:
             break;
         case Reopening::not_opened:
-            printOpenFailure(input_name);
+            printOpenFailure(writing.input_name);
             writing.table.keepOnly(header_size);
             writing.table.finish();
             return endRun(ExitStatus::toolkit_error);
@@ -156,7 +157,7 @@ PhaseStatus finishPipeTable(PipeTableWriting& writing, const std::string& pipe_t
 PhaseStatus writePipeTable(const std::string& pipe_table_name, const std::string& input_name,
                            const GraphTables& graph) {
     PipeTableWriting writing = startPipeTable(pipe_table_name, input_name);
-    return finishPipeTable(writing, pipe_table_name, input_name, graph);
+    return finishPipeTable(writing, graph);
 }
 
 }  // namespace wdn

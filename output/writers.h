@@ -29,14 +29,15 @@ PhaseStatus writePipeTable(const std::string& pipe_table_name, const std::string
 // writes the rows and waits for the engine. Between them the engine is the start's.
 enum class Reopening { open, not_opened, engine_failed };
 struct PipeTableWriting {
+    std::string pipe_table_name;
+    std::string input_name;
     TextOutput table;
     bool opened = false;
     std::future<Reopening> reopening;
 };
 PipeTableWriting startPipeTable(const std::string& pipe_table_name, const std::string& input_name,
                                 std::launch launch = std::launch::async);
-PhaseStatus finishPipeTable(PipeTableWriting& writing, const std::string& pipe_table_name,
-                            const std::string& input_name, const GraphTables& graph);
+PhaseStatus finishPipeTable(PipeTableWriting& writing, const GraphTables& graph);
 
 int32_t writeNodeTable(const std::string& node_table_name, const GraphTables& graph);
 TextOutput formatNodeTable(const GraphTables& graph);
