@@ -403,6 +403,20 @@ int ENgettimeparam(int parameter, long* value) {
     });
 }
 
+int ENsettimeparam(int parameter, long value) {
+    return withProject([&](Z_epanet_instance_t* module, uint32_t project) {
+        return static_cast<int32_t>(Z_epanetZ_EN_settimeparam(module, project, static_cast<uint32_t>(parameter),
+                                                              static_cast<uint32_t>(value)));
+    });
+}
+
+int ENsetdemandmodel(int model, double minimum_pressure, double required_pressure, double exponent) {
+    return withProject([&](Z_epanet_instance_t* module, uint32_t project) {
+        return static_cast<int32_t>(Z_epanetZ_EN_setdemandmodel(module, project, static_cast<uint32_t>(model),
+                                                                minimum_pressure, required_pressure, exponent));
+    });
+}
+
 int ENsaveinpfile(const char* file_name) {
     return withProject([&](Z_epanet_instance_t* module, uint32_t project) {
         uint32_t name = guestString(module, file_name);

@@ -46,9 +46,13 @@ extern "C" {
 #define EN_FLOW 8
 #define EN_STATUS 11
 
-// Time parameters (ENgettimeparam)
+// Time parameters (ENgettimeparam, ENsettimeparam)
 #define EN_DURATION 0
 #define EN_HYDSTEP 1
+
+// Demand models (ENsetdemandmodel): demand-driven, pressure-driven
+#define EN_DDA 0
+#define EN_PDA 1
 
 int ENopen(const char* input_file, const char* report_file, const char* output_file);
 int ENclose(void);
@@ -73,6 +77,10 @@ int ENgetnodetype(int index, int* node_type);
 int ENgetnodevalue(int index, int property, float* value);
 int ENgetnodevalues(int property, float* values);
 int ENgettimeparam(int parameter, long* value);
+int ENsettimeparam(int parameter, long value);
+// The demand model of the runs that follow, with the pressures below which a node receives no
+// demand and above which it receives all of it, and the exponent between them.
+int ENsetdemandmodel(int model, double minimum_pressure, double required_pressure, double exponent);
 int ENsaveinpfile(const char* file_name);
 // EPANET's text for `code`, cut to fit `max_length` bytes with its terminator.
 int ENgeterror(int code, char* message, int max_length);
