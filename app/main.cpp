@@ -4,7 +4,7 @@
 #include "app/run_driver.h"
 #include "base/beside.h"
 #include "base/console.h"
-#include "toolkit/engine.h"
+#include "session/engine_session.h"
 
 int main(int argument_count, char** arguments) {
     wdn::setUpConsoleStreams();
@@ -17,7 +17,7 @@ int main(int argument_count, char** arguments) {
     // The engine's buffered report file reaches the disk only when its project is closed;
     // the run's tables, millions of records on a large network, are released meanwhile.
     auto released = wdn::startBeside(std::launch::async, [&run] { run.reset(); });
-    wdn::shutdownToolkit();
+    wdn::shutdownEngine();
     released.get();
     return static_cast<int>(wdn::finishRun(status));
 }

@@ -47,7 +47,7 @@ PhaseStatus runGraphPhase(Run& run) {
     buildGraphTables(run.network, run.parameters.pump_diameter_factor, run.graph);
     buildAdjacencyLists(run.graph);
     startPhase(run, "graph arrays");
-    const PhaseStatus sampling = buildGraphArrays(run.parameters, run.graph, run.arrays, run.opening);
+    const PhaseStatus sampling = buildGraphArrays(run.parameters, run.graph, run.arrays, run.session);
     if (sampling.ends_run) return sampling;
     startPhase(run, "METIS");
     return runPartitioner(run.parameters, run.arrays, run.graph);
@@ -67,14 +67,15 @@ RunStatus runPhases(Run& run) {
         status.exit_status = ExitStatus::file_error;
         return status;
     }
-    run.opening.start(run.parameters.input_name, run.beside);
+    run.session.startOpening(run.parameters.input_name, run.beside);
     buildSectionKeywords(run.network);
     status.failures += readNetworkSections(run.input, run.network);
     std::future<TextOutput> network_copy = startBeside(run.beside, formatNetworkCopy, std::cref(run.network));
     if (endsRun(runGraphPhase(run), status)) return status;
     std::future<TextOutput> node_table = startBeside(run.beside, formatNodeTable, std::cref(run.graph));
     startPhase(run, "network copy");
-    PipeTableWriting pipe_table_writing = startPipeTable(run.names.pipe_table_name, run.parameters.input_name, run.beside);
+    PipeTableWriting pipe_table_writing =
+        startPipeTable(run.names.pipe_table_name, run.parameters.input_name, run.session, run.beside);
     TextOutput network_copy_text = network_copy.get();
     countWriter(writeNetworkCopy(run.names.network_copy_name, network_copy_text), status);
     startPhase(run, "pipe table");

@@ -9,6 +9,7 @@
 #include "graph/graph_tables.h"
 #include "network/network_input.h"
 #include "network/network_tables.h"
+#include "session/engine_session.h"
 
 namespace wdn {
 
@@ -21,7 +22,8 @@ struct Run {
     NetworkTables network;
     GraphTables graph;
     GraphArrays arrays;
-    NetworkOpening opening;
+    // The engine, held by the work beside the run while the network opens and reopens.
+    EngineSession session;
     // How the work beside the engine is started: std::launch::deferred runs it where its
     // result is needed, one phase after another (the benchmark counts instructions so).
     std::launch beside = std::launch::async;

@@ -7,15 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "base/beside.h"
 #include "base/console.h"
 #include "graph/graph_phase.h"
 #include "output/table_fields.h"
 #include "output/table_texts.h"
 #include "output/tables.h"
 #include "output/writers.h"
-#include "toolkit/engine.h"
-#include "toolkit/epanet2.h"
+#include "session/engine_session.h"
 
 namespace wdn {
 
@@ -48,18 +46,6 @@ int32_t findEndpointVertex(const GraphTables& graph, int32_t edge, bool start) {
     const int32_t vertex = endpointVertex(graph, edge, start);
     if (vertex < 0) reportMissingEnd(edge, start);
     return vertex;
-}
-
-// Runs on a thread of its own while the rows are written, so it says nothing itself. The
-// project stays open until the process ends; shutdownToolkit removes its files then.
-Reopening reopenToolkit(const std::string& input_name) {
-    const std::string report_name = input_name + "rpt";
-    if (ENopen(input_name.c_str(), report_name.c_str(), "") != 0) {
-        return engineFailed() ? Reopening::engine_failed : Reopening::not_opened;
-    }
-    ENopenH();
-    ENinitH(0);
-    return engineFailed() ? Reopening::engine_failed : Reopening::open;
 }
 
 void zoneField(TextOutput& table, const GraphTables& graph, int32_t vertex) {
@@ -115,14 +101,16 @@ int32_t findStartVertex(const GraphTables& graph, int32_t edge) { return findEnd
 int32_t findEndVertex(const GraphTables& graph, int32_t edge) { return findEndpointVertex(graph, edge, false); }
 
 PipeTableWriting startPipeTable(const std::string& pipe_table_name, const std::string& input_name,
-                                std::launch launch) {
+                                EngineSession& session, std::launch launch) {
     PipeTableWriting writing;
+    writing.session = &session;
     writing.pipe_table_name = pipe_table_name;
     writing.input_name = input_name;
     writing.opened = openPipeTable(writing.table, pipe_table_name);
     if (!writing.opened) return writing;
     writing.table.text(text::pipe_table_header);
-    writing.reopening = startBeside(launch, reopenToolkit, input_name);
+    // The project stays open until the process ends; shutdownEngine removes its files then.
+    session.startReopening(input_name, launch);
     return writing;
 }
 
@@ -136,19 +124,16 @@ PhaseStatus finishPipeTable(PipeTableWriting& writing, const GraphTables& graph)
     const size_t header_size = writing.table.size();
     std::vector<MissingEnd> missing;
     formatRows(writing.table, graph, missing);
-    switch (writing.reopening.get()) {
-        case Reopening::open:
-            break;
-        case Reopening::not_opened:
+    const Status reopened = writing.session->reopened();
+    if (!reopened.ok()) {
+        if (writing.session->failed()) {
+            std::cerr << reopened.message;
+        } else {
             printOpenFailure(writing.input_name);
-            writing.table.keepOnly(header_size);
-            writing.table.finish();
-            return endRun(ExitStatus::toolkit_error);
-        case Reopening::engine_failed:
-            std::cerr << engineFailureMessage();
-            writing.table.keepOnly(header_size);
-            writing.table.finish();
-            return endRun(ExitStatus::toolkit_error);
+        }
+        writing.table.keepOnly(header_size);
+        writing.table.finish();
+        return endRun(ExitStatus::toolkit_error);
     }
     for (const MissingEnd& end : missing) reportMissingEnd(end.edge, end.start);
     return {writing.table.finish() ? 0 : -1};
@@ -156,7 +141,8 @@ PhaseStatus finishPipeTable(PipeTableWriting& writing, const GraphTables& graph)
 
 PhaseStatus writePipeTable(const std::string& pipe_table_name, const std::string& input_name,
                            const GraphTables& graph) {
-    PipeTableWriting writing = startPipeTable(pipe_table_name, input_name);
+    EngineSession session;
+    PipeTableWriting writing = startPipeTable(pipe_table_name, input_name, session);
     return finishPipeTable(writing, graph);
 }
 

@@ -8,6 +8,7 @@
 #include "graph/graph_tables.h"
 #include "network/network_tables.h"
 #include "output/text_output.h"
+#include "session/engine_session.h"
 
 namespace wdn {
 
@@ -26,17 +27,16 @@ PhaseStatus writePipeTable(const std::string& pipe_table_name, const std::string
 // The pipe table in two steps, so that the caller can write another file while the engine
 // opens the network again: the start opens the table (its open-failure message waits for
 // the finish), writes the header and starts the engine on a thread of its own; the finish
-// writes the rows and waits for the engine. Between them the engine is the start's.
-enum class Reopening { open, not_opened, engine_failed };
+// writes the rows and waits for the engine. Between them `session` is held by the reopening.
 struct PipeTableWriting {
     std::string pipe_table_name;
     std::string input_name;
     TextOutput table;
     bool opened = false;
-    std::future<Reopening> reopening;
+    EngineSession* session = nullptr;
 };
 PipeTableWriting startPipeTable(const std::string& pipe_table_name, const std::string& input_name,
-                                std::launch launch = std::launch::async);
+                                EngineSession& session, std::launch launch = std::launch::async);
 PhaseStatus finishPipeTable(PipeTableWriting& writing, const GraphTables& graph);
 
 int32_t writeNodeTable(const std::string& node_table_name, const GraphTables& graph);

@@ -3,7 +3,7 @@
 
 #include "base/console.h"
 #include "base/exit_status.h"
-#include "toolkit/engine.h"
+#include "session/engine_session.h"
 #include "zones/messages.h"
 #include "zones/zone_options.h"
 #include "zones/zone_run.h"
@@ -28,6 +28,6 @@ int main(int argument_count, char** arguments) {
     }
     const wdn::ExitStatus status = wdn::runZoneAssessment(options);
     // The engine's buffered report file reaches the disk only when its project is closed.
-    wdn::shutdownToolkit();
+    wdn::shutdownEngine();
     return static_cast<int>(status);
 }

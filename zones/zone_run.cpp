@@ -7,7 +7,6 @@
 
 #include "base/console.h"
 #include "network/reading_phase.h"
-#include "toolkit/engine.h"
 #include "zones/messages.h"
 #include "zones/zone_outputs.h"
 
@@ -80,9 +79,9 @@ ExitStatus failWith(std::string_view what, const std::string& name, const std::s
     return status;
 }
 
-ExitStatus engineFailure(EngineStatus status, const std::string& name, const std::string& detail) {
-    if (status == EngineStatus::failed) return failWith(text::engine_failed, "", detail, ExitStatus::toolkit_error);
-    return failWith(text::engine_cannot_open, name, detail, ExitStatus::toolkit_error);
+ExitStatus engineFailure(const EngineSession& session, const Status& status, const std::string& name) {
+    if (session.failed()) return failWith(text::engine_failed, "", status.message, ExitStatus::toolkit_error);
+    return failWith(text::engine_cannot_open, name, status.message, ExitStatus::toolkit_error);
 }
 
 }  // namespace
@@ -205,37 +204,38 @@ ExitStatus runZoneAssessment(const ZoneOptions& options) {
     a.pairs = countZonePairs(a.model, a.roles);
 
     const ZoneOutputNames names = formZoneOutputNames(options.output_prefix);
+    EngineSession session;
     EngineView view;
-    EngineStatus engine = openZoneEngine(options.network_name, names.engine_report, a.model, view, error);
-    if (engine == EngineStatus::cannot_write_report)
-        return failWith(text::cannot_write, names.engine_report, error, ExitStatus::file_error);
-    if (engine != EngineStatus::ok) return engineFailure(engine, options.network_name, error);
+    Status engine = openZoneEngine(session, options.network_name, names.engine_report, a.model, view);
+    if (engine.exit_status == ExitStatus::file_error)
+        return failWith(text::cannot_write, names.engine_report, engine.message, ExitStatus::file_error);
+    if (!engine.ok()) return engineFailure(session, engine, options.network_name);
     progress(text::progress_first_run);
     const std::vector<char> nothing_watched(a.model.links.size(), 0);
     std::vector<char> open_links(a.model.links.size());
     for (size_t i = 0; i < open_links.size(); ++i) open_links[i] = !view.initially_closed[i];
-    engine = runHydraulics(a.model, view, options.min_pressure, nothing_watched,
+    engine = runHydraulics(session, a.model, view, options.min_pressure, nothing_watched,
                            reachFromSources(a.model, open_links), a.before);
-    if (engine != EngineStatus::ok) return engineFailure(engine, options.network_name, engineFailureMessage());
+    if (!engine.ok()) return engineFailure(session, engine, options.network_name);
     addRunDemands(a.model, a.before, a.zones);
     chooseInlets(a.model, a.before.mean_flow, options.feeds, a.roles, a.zones);
-    for (const int32_t link : closeLinks(view, a.roles.closed)) a.roles.refused[link] = 1;
+    for (const int32_t link : closeLinks(session, view, a.roles.closed)) a.roles.refused[link] = 1;
 
     progress(text::progress_second_run);
     std::vector<char> watched = a.roles.closed;
     for (size_t i = 0; i < watched.size(); ++i) watched[i] = watched[i] && !a.roles.refused[i];
     for (size_t i = 0; i < open_links.size(); ++i) open_links[i] = !view.initially_closed[i] && !watched[i];
     a.reached = reachFromSources(a.model, open_links);
-    engine = runHydraulics(a.model, view, options.min_pressure, watched, a.reached, a.after);
-    if (engine != EngineStatus::ok) return engineFailure(engine, options.network_name, engineFailureMessage());
+    engine = runHydraulics(session, a.model, view, options.min_pressure, watched, a.reached, a.after);
+    if (!engine.ok()) return engineFailure(session, engine, options.network_name);
     measureAfterClosing(a.model, a.after, a.reached, a.zones);
 
     progress(text::progress_writing);
-    engine = saveEngineNetwork(names.zoned_network, error);
-    if (engine == EngineStatus::failed) return engineFailure(engine, options.network_name, error);
-    bool written = engine == EngineStatus::ok;
-    if (!written) failWith(text::engine_cannot_save, names.zoned_network, error, ExitStatus::file_error);
-    closeZoneEngine();
+    engine = saveEngineNetwork(session, names.zoned_network);
+    if (!engine.ok() && session.failed()) return engineFailure(session, engine, options.network_name);
+    bool written = engine.ok();
+    if (!written) failWith(text::engine_cannot_save, names.zoned_network, engine.message, ExitStatus::file_error);
+    closeZoneEngine(session);
     written = writeZoneReport(names.report, a) && written;
     written = writeZoneGeoJson(names.geojson, a) && written;
     printZoneSummary(a, names, written);

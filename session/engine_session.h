@@ -1,0 +1,88 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <future>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "base/status.h"
+
+namespace wdn {
+
+// The engine's report file for the network `input_name`.
+std::string reportFileName(std::string_view input_name);
+
+// The engine's identifier of the i-th object asked about.
+using IdentifierAt = std::function<const std::string&(size_t)>;
+
+// Told the simulated time and the duration after each hydraulic step.
+using StepSeen = std::function<void(long time, long duration)>;
+
+// What the hydraulic run gave for the graph: per link asked about the sum of its absolute
+// flows over the steps, per node the sum of its demands if it is a junction (0 otherwise).
+// An identifier the engine lacks keeps 0.
+struct SampledTotals {
+    std::vector<double> link_flow;
+    std::vector<float> node_demand;
+    bool completed = false;  // every step ran and the project was closed
+    bool warnings = false;   // an engine call returned a non-zero code on the way
+};
+
+// The engine is one per process and not safe to enter from two threads. A session belongs to
+// the thread that made it; every call checks that the calling thread owns it and aborts the
+// process with a message otherwise, in every build. Work that runs beside the caller
+// (startOpening, startReopening) holds the session until the matching wait hands it back.
+class EngineSession {
+public:
+    EngineSession();
+    ~EngineSession();
+    EngineSession(const EngineSession&) = delete;
+    EngineSession& operator=(const EngineSession&) = delete;
+
+    // The calling thread takes a session that no thread holds (after release()).
+    void takeOver();
+    // The owning thread gives the session up, for another thread's takeOver().
+    void release();
+
+    // Opens `input_name` with its report file on a thread of its own (or, deferred, at the
+    // wait); opened() waits for it, or opens now when nothing was started. A failure's message
+    // is the engine's error text, or its failure message once it has failed().
+    void startOpening(const std::string& input_name, std::launch launch = std::launch::async);
+    Status opened(const std::string& input_name);
+
+    // True once the engine has trapped; it is never entered again.
+    bool failed() const;
+
+    // Aborts the process unless the calling thread holds the session: every call into the
+    // engine makes it first.
+    void checkThread() const;
+
+    // The full hydraulic run of the open network, summed per identifier; `step_seen`, when
+    // set, is told every step. Closes the network. Fails when the hydraulics cannot start (the
+    // network is then closed) or the engine fails.
+    Status sampleTotals(size_t link_count, const IdentifierAt& link_id, size_t node_count, const IdentifierAt& node_id,
+                        const StepSeen& step_seen, SampledTotals& totals);
+
+    // Whether the network can be opened again and its hydraulics started, on a thread of its
+    // own; reopened() waits for it. The project stays open until the process ends.
+    void startReopening(const std::string& input_name, std::launch launch = std::launch::async);
+    Status reopened();
+
+private:
+    // Runs `work` beside the caller with the session handed to it and back at the wait.
+    std::future<Status> beside(std::launch launch, std::function<Status()> work);
+
+    std::atomic<std::thread::id> owner_;
+    std::future<Status> opening_;
+    std::future<Status> reopening_;
+};
+
+// Closes and deletes the engine's project so that its files reach the disk; for main, on
+// the way out of the process.
+void shutdownEngine();
+
+}  // namespace wdn

@@ -1,0 +1,207 @@
+// The engine session: who may call it, the handover to the work beside the caller, and the
+// statuses that its opens give.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "session/engine_session.h"
+#include "session/hydraulic_runs.h"
+#include "tests/support/test_support.h"
+
+namespace wdn {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* wrong_thread = "called from a thread that does not hold its session";
+
+// Death tests fork while other threads may exist: the child runs the test from the start.
+class EngineSessionDeath : public ::testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(EngineSessionDeath, AThreadThatDoesNotHoldTheSessionAborts) {
+    const fs::path input = testing::sharedNetworkPath("Net1.inp");
+    struct Case {
+        const char* label;
+        std::function<void(EngineSession&)> misuse;
+    };
+    const std::vector<Case> cases = {
+        {"another thread calls",
+         [](EngineSession& session) { std::thread([&session] { session.failed(); }).join(); }},
+        {"the caller calls while the open runs beside it",
+         [&input](EngineSession& session) {
+             session.startOpening(input.string(), std::launch::deferred);
+             session.failed();
+         }},
+        {"the caller calls while the reopening runs beside it",
+         [&input](EngineSession& session) {
+             ASSERT_TRUE(session.opened(input.string()).ok());
+             session.startReopening(input.string(), std::launch::deferred);
+             session.checkThread();
+         }},
+        {"a thread takes over a session that is held",
+         [](EngineSession& session) { std::thread([&session] { session.takeOver(); }).join(); }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DEATH(
+            {
+                EngineSession session;
+                c.misuse(session);
+            },
+            "EngineSession")
+            << c.label;
+    }
+    EXPECT_DEATH(
+        {
+            EngineSession session;
+            std::thread([&session] { session.checkThread(); }).join();
+        },
+        wrong_thread);
+}
+
+TEST(EngineSession, TheWaitsHandTheSessionBackToTheCaller) {
+    testing::TempDir folder;
+    const fs::path input = testing::copyInto(testing::sharedNetworkPath("Net1.inp"), folder.path());
+    for (const std::launch launch : {std::launch::async, std::launch::deferred}) {
+        EngineSession session;
+        session.startOpening(input.string(), launch);
+        ASSERT_TRUE(session.opened(input.string()).ok());
+        SampledTotals totals;
+        ASSERT_TRUE(session
+                        .sampleTotals(
+                            0, [](size_t) -> const std::string& { std::abort(); }, 0,
+                            [](size_t) -> const std::string& { std::abort(); }, {}, totals)
+                        .ok());
+        EXPECT_TRUE(totals.completed);
+        session.startReopening(input.string(), launch);
+        EXPECT_TRUE(session.reopened().ok());
+        EXPECT_FALSE(session.failed());
+        // A session made on one thread and given up there serves another thread.
+        session.release();
+        std::thread([&session] {
+            session.takeOver();
+            EXPECT_FALSE(session.failed());
+            session.release();
+        }).join();
+        session.takeOver();
+    }
+    EXPECT_TRUE(fs::is_regular_file(reportFileName(input.string())));
+}
+
+// Totals per identifier in the order asked, whatever the engine's order: repeated and unknown
+// identifiers, and nodes that are not junctions.
+TEST(EngineSession, SampledTotalsFollowTheIdentifiersAsked) {
+    testing::TempDir folder;
+    const fs::path input = testing::copyInto(testing::sharedNetworkPath("Net1.inp"), folder.path());
+    const std::vector<std::string> links = {"12", "10", "no such link", "10"};
+    const std::vector<std::string> nodes = {"9", "2", "22", "no such node", "22"};
+    const std::vector<std::string> known_links = {"12", "10"};
+    const std::vector<std::string> known_nodes = {"9", "2", "22"};
+    EngineSession session;
+    ASSERT_TRUE(session.opened(input.string()).ok());
+    SampledTotals totals;
+    int steps = 0;
+    ASSERT_TRUE(session
+                    .sampleTotals(
+                        links.size(), [&links](size_t i) -> const std::string& { return links[i]; }, nodes.size(),
+                        [&nodes](size_t i) -> const std::string& { return nodes[i]; },
+                        [&steps](long, long duration) {
+                            ++steps;
+                            EXPECT_EQ(duration, 24 * 3600);
+                        },
+                        totals)
+                    .ok());
+    ASSERT_EQ(totals.link_flow.size(), links.size());
+    ASSERT_EQ(totals.node_demand.size(), nodes.size());
+    EXPECT_GT(steps, 24);
+    EXPECT_GT(totals.link_flow[0], 0.0);
+    EXPECT_GT(totals.link_flow[1], totals.link_flow[0]);  // the reservoir's pump line carries more
+    EXPECT_EQ(totals.link_flow[2], 0.0);
+    EXPECT_EQ(totals.link_flow[3], totals.link_flow[1]);
+    EXPECT_EQ(totals.node_demand[0], 0.0f);  // the reservoir
+    EXPECT_EQ(totals.node_demand[1], 0.0f);  // the tank
+    EXPECT_GT(totals.node_demand[2], 0.0f);
+    EXPECT_EQ(totals.node_demand[3], 0.0f);
+    EXPECT_EQ(totals.node_demand[4], totals.node_demand[2]);
+    EXPECT_TRUE(totals.warnings);  // the engine's lookups of the unknown identifiers failed
+
+    // Known identifiers only: no warning, and the same totals again.
+    ASSERT_TRUE(session.opened(input.string()).ok());
+    SampledTotals known;
+    ASSERT_TRUE(session
+                    .sampleTotals(
+                        known_links.size(), [&known_links](size_t i) -> const std::string& { return known_links[i]; },
+                        known_nodes.size(), [&known_nodes](size_t i) -> const std::string& { return known_nodes[i]; },
+                        {}, known)
+                    .ok());
+    EXPECT_FALSE(known.warnings);
+    EXPECT_EQ(known.link_flow, std::vector<double>(totals.link_flow.begin(), totals.link_flow.begin() + 2));
+    EXPECT_EQ(known.node_demand, std::vector<float>(totals.node_demand.begin(), totals.node_demand.begin() + 3));
+}
+
+// What each open says: success, the network's fault (5), the report's (2 for the zone runs),
+// and a failed engine, which comes last since the engine is then never entered again.
+TEST(EngineSession, OpensGiveTheEnginesText) {
+    testing::TempDir folder;
+    const fs::path good = testing::copyInto(testing::sharedNetworkPath("Net1.inp"), folder.path());
+    const fs::path undefined_node = testing::copyInto(testing::fixturePath("undefined_node_in_pipes.inp"), folder.path());
+    const fs::path faulting =
+        testing::copyInto(testing::fixturePath("engine_faults_on_bad_reservoir_line.inp"), folder.path());
+    const auto none = [](size_t) -> const std::string& { std::abort(); };
+    struct Case {
+        const char* label;
+        std::function<Status(EngineSession&)> open;
+        ExitStatus exit_status;
+        const char* message_part;
+        bool failed;
+    };
+    const std::vector<Case> cases = {
+        {"open", [&](EngineSession& s) { return s.opened(good.string()); }, ExitStatus::success, "", false},
+        {"reopen", [&](EngineSession& s) {
+             s.startReopening(good.string());
+             return s.reopened();
+         },
+         ExitStatus::success, "", false},
+        {"zone open", [&](EngineSession& s) {
+             EngineView view;
+             return openZoneEngine(s, good.string(), (folder / "zones.rpt").string(), 0, none, 0, none, view);
+         },
+         ExitStatus::success, "", false},
+        {"missing file", [&](EngineSession& s) { return s.opened((folder / "missing.inp").string()); },
+         ExitStatus::toolkit_error, "Error 302", false},
+        {"undefined node", [&](EngineSession& s) { return s.opened(undefined_node.string()); },
+         ExitStatus::toolkit_error, "input file", false},
+        {"undefined node reopened", [&](EngineSession& s) {
+             s.startReopening(undefined_node.string());
+             return s.reopened();
+         },
+         ExitStatus::toolkit_error, "input file", false},
+        {"zone report in a missing folder", [&](EngineSession& s) {
+             EngineView view;
+             return openZoneEngine(s, good.string(), (folder / "missing" / "zones.rpt").string(), 0, none, 0, none,
+                                   view);
+         },
+         ExitStatus::file_error, "report file", false},
+        {"engine fault", [&](EngineSession& s) { return s.opened(faulting.string()); }, ExitStatus::toolkit_error,
+         "\nThe EPANET engine failed: ", true},
+        {"after the fault", [&](EngineSession& s) { return s.opened(good.string()); }, ExitStatus::toolkit_error,
+         "\nThe EPANET engine failed: ", true},
+    };
+    for (const Case& c : cases) {
+        EngineSession session;
+        const Status status = c.open(session);
+        EXPECT_EQ(status.exit_status, c.exit_status) << c.label << ": " << status.message;
+        EXPECT_NE(status.message.find(c.message_part), std::string::npos) << c.label << ": " << status.message;
+        EXPECT_EQ(session.failed(), c.failed) << c.label;
+    }
+}
+
+}  // namespace
+}  // namespace wdn
