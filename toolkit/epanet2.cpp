@@ -7,43 +7,40 @@
 
 #include "toolkit/epanet2.h"
 
-#include <setjmp.h>
-
 #include <cstring>
 #include <string>
 
 #include "toolkit/engine.h"
 #include "toolkit/engine_instance.h"
-#include "toolkit/engine_testing.h"
 #include "toolkit/messages.h"
+#include "toolkit/toolkit_state.h"
 #include "wasm-rt-impl.h"
 
 namespace wdn {
-namespace {
 
-// EPANET's codes for the cases the classic layer answers itself.
-constexpr int insufficient_memory = 101;
-constexpr int no_message_for_code = 251;
-
-// Bytes of guest memory the toolkit keeps for results: a double and an int side by side.
-constexpr uint32_t result_slot_size = 16;
-// EN_MAXID + 1
-constexpr uint32_t id_buffer_size = 32;
-
-struct Toolkit {
-    bool failed = false;
-    std::string failure;    // description of the trap
-    bool started = false;   // constructors run, result slot allocated
-    uint32_t result = 0;    // guest address of the result slot
-    uint32_t project = 0;   // guest EN_Project, 0 when none exists
-};
+namespace toolkit_state {
 
 Toolkit& toolkit() {
     static Toolkit state;
     return state;
 }
 
-Z_epanet_instance_t* guest() { return engine::instance(); }
+void noteTrap(wasm_rt_trap_t trap) {
+    Toolkit& state = toolkit();
+    state.failed = true;
+    const char* reason = engine::stopReason();
+    state.failure = reason != nullptr ? reason : wasm_rt_strerror(trap);
+    state.project = 0;
+}
+
+}  // namespace toolkit_state
+
+namespace {
+
+using namespace toolkit_state;
+
+// EPANET's code for a code that has no text.
+constexpr int no_message_for_code = 251;
 
 double loadDouble(uint32_t address) {
     double value;
@@ -55,47 +52,6 @@ int32_t loadInt(uint32_t address) {
     int32_t value;
     std::memcpy(&value, engine::guestBytes(address), sizeof value);
     return value;
-}
-
-void noteTrap(wasm_rt_trap_t trap) {
-    Toolkit& state = toolkit();
-    state.failed = true;
-    const char* reason = engine::stopReason();
-    state.failure = reason != nullptr ? reason : wasm_rt_strerror(trap);
-    state.project = 0;
-}
-
-// wasm_rt_impl_try without saving the signal mask, which would cost a system call on every
-// entry: the fault handler leaves SIGSEGV unblocked (engine_faults.cpp). A macro, since the
-// jump target must be the guarded frame itself.
-#define engineTry()                                                          \
-    (WASM_RT_SAVE_STACK_DEPTH(), wasm_rt_set_unwind_target(&wasm_rt_jmp_buf), \
-     sigsetjmp(wasm_rt_jmp_buf, 0))
-
-// Runs `body` inside the engine's trap guard, starting the engine on first use.
-template <typename Body>
-int enterEngine(Body body) {
-    Toolkit& state = toolkit();
-    if (state.failed) return engine_failed_code;
-    Z_epanet_instance_t* module = guest();
-    if (int trap = engineTry()) {
-        engine::setEngineRunning(false);
-        noteTrap(static_cast<wasm_rt_trap_t>(trap));
-        return engine_failed_code;
-    }
-    engine::setEngineRunning(true);
-    int code = 0;
-    if (!state.started) {
-        Z_epanetZ___wasm_call_ctors(module);
-        state.result = Z_epanetZ_malloc(module, result_slot_size + id_buffer_size);
-        if (state.result == 0 || !engine::guestRange(state.result, result_slot_size + id_buffer_size)) {
-            code = insufficient_memory;
-        }
-        state.started = code == 0;
-    }
-    if (code == 0) code = body(module);
-    engine::setEngineRunning(false);
-    return code;
 }
 
 // A copy of a host string in guest memory, from the guest's malloc; 0 when it has none left.
@@ -133,17 +89,6 @@ int closeProject(Z_epanet_instance_t* module) {
     int deleted = static_cast<int32_t>(Z_epanetZ_EN_deleteproject(module, state.project));
     state.project = 0;
     return code != 0 ? code : deleted;
-}
-
-// A project must exist for every call but ENopen: EPANET's "no network data available".
-constexpr int no_project = 102;
-
-template <typename Body>
-int withProject(Body body) {
-    return enterEngine([&](Z_epanet_instance_t* module) {
-        if (toolkit().project == 0) return no_project;
-        return body(module, toolkit().project);
-    });
 }
 
 // The engine's calls by shape: project, then the arguments, then the result address.
@@ -268,41 +213,6 @@ void shutdownToolkit() {
     engine::releaseGuestFiles();
 }
 
-namespace engine_testing {
-
-uint64_t guestMemorySize() { return toolkit().started ? guest()->w2c_memory.size : 0; }
-
-int getLinkValueAt(int index, int property, uint32_t guest_address) {
-    return withProject([&](Z_epanet_instance_t* module, uint32_t project) {
-        return static_cast<int32_t>(Z_epanetZ_EN_getlinkvalue(module, project, static_cast<uint32_t>(index),
-                                                              static_cast<uint32_t>(property), guest_address));
-    });
-}
-
-void restartEngine() {
-    engine::discardInstance();
-    toolkit() = Toolkit{};
-}
-
-int stopEngine(bool by_exit) {
-    return enterEngine([&](Z_epanet_instance_t* module) {
-        if (by_exit) {
-            Z_wasi_snapshot_preview1Z_proc_exit(module->Z_wasi_snapshot_preview1_instance, 1);
-        } else {
-            Z_envZ__abort_js(module->Z_env_instance);
-        }
-        return 0;
-    });
-}
-
-int insideEngine(void (*host_code)()) {
-    return enterEngine([&](Z_epanet_instance_t*) {
-        host_code();
-        return 0;
-    });
-}
-
-}  // namespace engine_testing
 }  // namespace wdn
 
 using namespace wdn;

@@ -1,0 +1,44 @@
+// Entries for tests only: built into wdn_toolkit_testing, which the programs never link.
+
+#include "toolkit/engine_testing.h"
+
+#include "toolkit/engine_instance.h"
+#include "toolkit/toolkit_state.h"
+
+namespace wdn::engine_testing {
+
+using namespace toolkit_state;
+
+uint64_t guestMemorySize() { return toolkit().started ? guest()->w2c_memory.size : 0; }
+
+int getLinkValueAt(int index, int property, uint32_t guest_address) {
+    return withProject([&](Z_epanet_instance_t* module, uint32_t project) {
+        return static_cast<int32_t>(Z_epanetZ_EN_getlinkvalue(module, project, static_cast<uint32_t>(index),
+                                                              static_cast<uint32_t>(property), guest_address));
+    });
+}
+
+void restartEngine() {
+    engine::discardInstance();
+    toolkit() = Toolkit{};
+}
+
+int stopEngine(bool by_exit) {
+    return enterEngine([&](Z_epanet_instance_t* module) {
+        if (by_exit) {
+            Z_wasi_snapshot_preview1Z_proc_exit(module->Z_wasi_snapshot_preview1_instance, 1);
+        } else {
+            Z_envZ__abort_js(module->Z_env_instance);
+        }
+        return 0;
+    });
+}
+
+int insideEngine(void (*host_code)()) {
+    return enterEngine([&](Z_epanet_instance_t*) {
+        host_code();
+        return 0;
+    });
+}
+
+}  // namespace wdn::engine_testing
