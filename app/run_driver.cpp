@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <future>
-#include <iostream>
 
 #include "app/messages.h"
 #include "base/beside.h"
@@ -36,18 +35,18 @@ void startPhase(const Run& run, const char* phase) {
 
 }  // namespace
 
-bool openNetworkInput(const std::string& input_name, NetworkInput& input) {
+bool openNetworkInput(const std::string& input_name, NetworkInput& input, Console& console) {
     if (loadNetworkInput(input_name, input)) return true;
-    printOpenFailure(input_name);
+    printOpenFailure(console, input_name);
     return false;
 }
 
-PhaseStatus runGraphPhase(Run& run) {
+PhaseStatus runGraphPhase(Run& run, Console& console) {
     startPhase(run, "graph tables + adjacency");
     buildGraphTables(run.network, run.parameters.pump_diameter_factor, run.graph);
     buildAdjacencyLists(run.graph);
     startPhase(run, "graph arrays");
-    const PhaseStatus sampling = buildGraphArrays(run.parameters, run.graph, run.arrays, run.session);
+    const PhaseStatus sampling = buildGraphArrays(run.parameters, run.graph, run.arrays, run.session, console);
     if (sampling.ends_run) return sampling;
     startPhase(run, "METIS");
     return runPartitioner(run.parameters, run.arrays, run.graph);
@@ -59,10 +58,10 @@ PhaseStatus runGraphPhase(Run& run) {
 // hydraulics, and while the engine opens the network again for the pipe table, the copy
 // and the pipe table's rows are written and the node table is formatted. The messages come
 // in the same order as if one phase followed the other, and every file ends as it would.
-RunStatus runPhases(Run& run) {
+RunStatus runPhases(Run& run, Console& console) {
     RunStatus status;
     startPhase(run, "reading");
-    if (!openNetworkInput(run.parameters.input_name, run.input)) {
+    if (!openNetworkInput(run.parameters.input_name, run.input, console)) {
         status.failures = 1;
         status.exit_status = ExitStatus::file_error;
         return status;
@@ -71,7 +70,7 @@ RunStatus runPhases(Run& run) {
     buildSectionKeywords(run.network);
     status.failures += readNetworkSections(run.input, run.network);
     std::future<TextOutput> network_copy = startBeside(run.beside, formatNetworkCopy, std::cref(run.network));
-    if (endsRun(runGraphPhase(run), status)) return status;
+    if (endsRun(runGraphPhase(run, console), status)) return status;
     std::future<TextOutput> node_table = startBeside(run.beside, formatNodeTable, std::cref(run.graph));
     startPhase(run, "network copy");
     PipeTableWriting pipe_table_writing =
@@ -79,7 +78,7 @@ RunStatus runPhases(Run& run) {
     TextOutput network_copy_text = network_copy.get();
     countWriter(writeNetworkCopy(run.names.network_copy_name, network_copy_text), status);
     startPhase(run, "pipe table");
-    const PhaseStatus pipe_table = finishPipeTable(pipe_table_writing, run.graph);
+    const PhaseStatus pipe_table = finishPipeTable(pipe_table_writing, run.graph, console);
     if (endsRun(pipe_table, status)) return status;
     countWriter(pipe_table.status, status);
     startPhase(run, "node table");
@@ -88,8 +87,8 @@ RunStatus runPhases(Run& run) {
     return status;
 }
 
-ExitStatus finishRun(const RunStatus& status) {
-    if (!status.ended_early && status.failures != 0) std::cerr << app_messages::application_error;
+ExitStatus finishRun(const RunStatus& status, Console& console) {
+    if (!status.ended_early && status.failures != 0) console.error(app_messages::application_error);
     return status.exit_status;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/console_sink.h"
 #include "base/exit_status.h"
 #include "base/run_parameters.h"
 #include "graph/graph_phase.h"
@@ -40,15 +41,16 @@ struct RunStatus {
 };
 
 // Opens the network file for the readers; the open-failure message when it cannot.
-bool openNetworkInput(const std::string& input_name, NetworkInput& input);
+bool openNetworkInput(const std::string& input_name, NetworkInput& input, Console& console);
 
 // Graph tables, adjacency, hydraulic sampling with the arrays, and the partitioner.
-PhaseStatus runGraphPhase(Run& run);
+PhaseStatus runGraphPhase(Run& run, Console& console);
 
 // Every phase once, in order; a failed input check or a phase that ends the run stops it.
-RunStatus runPhases(Run& run);
+// The phases that take a console write their lines to `console`.
+RunStatus runPhases(Run& run, Console& console);
 
 // The complaint of a run with failures, and the exit status of the process.
-ExitStatus finishRun(const RunStatus& status);
+ExitStatus finishRun(const RunStatus& status, Console& console);
 
 }  // namespace wdn

@@ -22,7 +22,14 @@ bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 namespace wdn {
 
 void printOpenFailure(std::string_view file_name) {
-    std::cerr << "\nCould not open the file :" << file_name << "\n(Fatal Error!)";
+    StreamConsole console;
+    printOpenFailure(console, file_name);
+}
+
+void printOpenFailure(Console& console, std::string_view file_name) {
+    console.error("\nCould not open the file :");
+    console.error(file_name);
+    console.error("\n(Fatal Error!)");
 }
 
 void printWriteFailure(std::string_view file_name) {

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "base/console_sink.h"
+
 namespace wdn {
 
 // Standard error unit-buffered and tied to standard output, so that the host sees
@@ -21,6 +23,7 @@ namespace wdn {
 // "\nCould not open the file :", the name and "\n(Fatal Error!)": shared by every phase
 // that opens a file.
 void printOpenFailure(std::string_view file_name);
+void printOpenFailure(Console& console, std::string_view file_name);
 
 // The same for a file that opened but whose contents did not all reach the disk.
 void printWriteFailure(std::string_view file_name);

@@ -406,7 +406,7 @@ int main(int count, char** arguments) {
     for (const std::string& word : command) argv.push_back(word.c_str());
     auto run = std::make_unique<wdn::Run>();
     wdn::parseCommandLine(static_cast<int>(argv.size()), argv.data(), run->parameters, run->names);
-    wdn::setUpConsoleStreams();
+    wdn::StreamConsole console;
 
     // The run driver's phases, each line under the name the driver gives it.
     wdn::PhaseRecorder recorder;
@@ -418,7 +418,7 @@ int main(int count, char** arguments) {
     // Callgrind counts the instructions of whatever runs while a phase is instrumented, on
     // any thread: the counts need the phases one after another.
     if (options.count_instructions || options.one_thread) run->beside = std::launch::deferred;
-    const wdn::RunStatus status = wdn::runPhases(*run);
+    const wdn::RunStatus status = wdn::runPhases(*run, console);
     std::string failure;
     if (status.ended_early) {
         failure = "the run ended with exit status " + std::to_string(static_cast<int>(status.exit_status));

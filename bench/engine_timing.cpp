@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "session/engine_session.h"
 #include "toolkit/epanet2.h"
 
 extern "C" {
@@ -103,7 +104,7 @@ EngineTally engineTally(const std::string& phase) {
 
 EngineRun runEngineAlone(const std::string& input_name) {
     EngineRun run;
-    const std::string report_name = input_name + "rpt";
+    const std::string report_name = reportFileName(input_name);
     int64_t start = monotonicNanoseconds();
     run.open_code = __real_ENopen(input_name.c_str(), report_name.c_str(), "");
     run.open_seconds = static_cast<double>(monotonicNanoseconds() - start) * 1e-9;

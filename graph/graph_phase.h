@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/console_sink.h"
 #include "base/exit_status.h"
 #include "base/run_parameters.h"
 #include "graph/graph_tables.h"
@@ -25,8 +26,9 @@ int32_t findVertex(const GraphTables& graph, std::string_view id);
 // `netwgt.size()` hyperedges, which may be fewer than the edges. Ends the run (exit status
 // 5) when the toolkit cannot open the network or the engine fails. The network is the one
 // `session` was started opening, or is opened now.
+// The sampling's lines go to `console`; without one, to the real streams.
 PhaseStatus buildGraphArrays(const RunParameters& parameters, GraphTables& graph, GraphArrays& arrays,
-                             EngineSession& session);
+                             EngineSession& session, Console& console);
 PhaseStatus buildGraphArrays(const RunParameters& parameters, GraphTables& graph, GraphArrays& arrays);
 
 }  // namespace wdn

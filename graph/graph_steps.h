@@ -65,7 +65,8 @@ void setVertexWeights(const GraphTables& graph, int32_t node_weight_type, GraphA
 
 // Sums every link's absolute flow and every junction's demand over the hydraulic run of
 // `input_name`; ends the run when the toolkit cannot open it or the engine fails.
-PhaseStatus sampleHydraulics(const std::string& input_name, GraphTables& graph, EngineSession& session);
+PhaseStatus sampleHydraulics(const std::string& input_name, GraphTables& graph, EngineSession& session,
+                             Console& console);
 PhaseStatus sampleHydraulics(const std::string& input_name, GraphTables& graph);
 
 }  // namespace wdn

@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -25,61 +24,66 @@ std::string clockText(long seconds) {
     return text;
 }
 
-void showProgress(SimulationProgress& progress, long time, long duration) {
+void showProgress(Console& console, SimulationProgress& progress, long time, long duration) {
     using namespace graph_messages;
-    if (!progress.shown) std::cerr << cursor_save;
+    if (!progress.shown) console.error(cursor_save);
     progress.shown = true;
-    std::cerr << cursor_restore_and_clear << progress_before << clockText(time) << progress_between
-              << clockText(duration) << std::flush;
+    console.error(std::string(cursor_restore_and_clear) + std::string(progress_before) + clockText(time) +
+                  std::string(progress_between) + clockText(duration));
 }
 
-void endProgress(const SimulationProgress& progress) {
-    if (progress.shown) std::cerr << graph_messages::cursor_restore_and_clear << std::flush;
+void endProgress(Console& console, const SimulationProgress& progress) {
+    if (progress.shown) console.error(graph_messages::cursor_restore_and_clear);
 }
 
 // The toolkit cannot open the network, or the engine failed: its message, and the run ends.
-PhaseStatus openFailure(EngineSession& session, const Status& status, const std::string& input_name) {
+PhaseStatus openFailure(EngineSession& session, Console& console, const Status& status,
+                        const std::string& input_name) {
     if (session.failed()) {
-        std::cerr << status.message;
+        console.error(status.message);
     } else {
-        printOpenFailure(input_name);
+        printOpenFailure(console, input_name);
     }
     return endRun(ExitStatus::toolkit_error);
 }
 
 }  // namespace
 
-PhaseStatus sampleHydraulics(const std::string& input_name, GraphTables& graph, EngineSession& session) {
+PhaseStatus sampleHydraulics(const std::string& input_name, GraphTables& graph, EngineSession& session,
+                             Console& console) {
     for (Edge& edge : graph.edges) edge.flow = 0.0;
     for (Vertex& vertex : graph.vertices) vertex.demand = 0.0f;
 
     const Status opened = session.opened(input_name);
-    if (!opened.ok()) return openFailure(session, opened, input_name);
+    if (!opened.ok()) return openFailure(session, console, opened, input_name);
     SimulationProgress progress;
     StepSeen step_seen;
-    if (standardErrorIsTerminal()) step_seen = [&progress](long time, long duration) { showProgress(progress, time, duration); };
+    if (console.errorIsTerminal()) {
+        step_seen = [&console, &progress](long time, long duration) { showProgress(console, progress, time, duration); };
+    }
     SampledTotals totals;
     const Status sampled = session.sampleTotals(
         graph.edges.size(), [&graph](size_t e) -> const std::string& { return graph.edges[e].id; },
         graph.vertices.size(), [&graph](size_t v) -> const std::string& { return graph.vertices[v].id; }, step_seen,
         totals);
-    endProgress(progress);
+    endProgress(console, progress);
     for (size_t e = 0; e < graph.edges.size(); ++e) graph.edges[e].flow = totals.link_flow[e];
     for (size_t v = 0; v < graph.vertices.size(); ++v) graph.vertices[v].demand = totals.node_demand[v];
-    if (totals.completed && totals.warnings) std::cerr << graph_messages::toolkit_warnings;
-    if (!sampled.ok()) return openFailure(session, sampled, input_name);
+    if (totals.completed && totals.warnings) console.error(graph_messages::toolkit_warnings);
+    if (!sampled.ok()) return openFailure(session, console, sampled, input_name);
     return {};
 }
 
 PhaseStatus sampleHydraulics(const std::string& input_name, GraphTables& graph) {
     EngineSession session;
-    return sampleHydraulics(input_name, graph, session);
+    StreamConsole console;
+    return sampleHydraulics(input_name, graph, session, console);
 }
 
 PhaseStatus buildGraphArrays(const RunParameters& parameters, GraphTables& graph, GraphArrays& arrays,
-                             EngineSession& session) {
+                             EngineSession& session, Console& console) {
     const ArrayFormCounts counts = buildArrayForms(graph, parameters.edge_weight_type, arrays);
-    const PhaseStatus sampling = sampleHydraulics(parameters.input_name, graph, session);
+    const PhaseStatus sampling = sampleHydraulics(parameters.input_name, graph, session, console);
     if (sampling.ends_run) return sampling;
     printArrayFormWarnings(counts);
     setVertexWeights(graph, parameters.node_weight_type, arrays);
@@ -88,7 +92,8 @@ PhaseStatus buildGraphArrays(const RunParameters& parameters, GraphTables& graph
 
 PhaseStatus buildGraphArrays(const RunParameters& parameters, GraphTables& graph, GraphArrays& arrays) {
     EngineSession session;
-    return buildGraphArrays(parameters, graph, arrays, session);
+    StreamConsole console;
+    return buildGraphArrays(parameters, graph, arrays, session, console);
 }
 
 }  // namespace wdn

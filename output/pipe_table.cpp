@@ -2,7 +2,7 @@
 
 #include <cstdio>
 #include <future>
-#include <iostream>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -37,14 +37,18 @@ int32_t endpointVertex(const GraphTables& graph, int32_t edge, bool start) {
                                                      : findVertex(graph, start ? link.start_id : link.end_id);
 }
 
-void reportMissingEnd(int32_t edge, bool start) {
-    std::cerr << (start ? text::start_not_found : text::end_not_found) << edge << text::press_any_key;
+void reportMissingEnd(Console& console, int32_t edge, bool start) {
+    console.error(std::string(start ? text::start_not_found : text::end_not_found) + std::to_string(edge) +
+                  std::string(text::press_any_key));
     pauseForKey();
 }
 
 int32_t findEndpointVertex(const GraphTables& graph, int32_t edge, bool start) {
     const int32_t vertex = endpointVertex(graph, edge, start);
-    if (vertex < 0) reportMissingEnd(edge, start);
+    if (vertex < 0) {
+        StreamConsole console;
+        reportMissingEnd(console, edge, start);
+    }
     return vertex;
 }
 
@@ -114,9 +118,9 @@ PipeTableWriting startPipeTable(const std::string& pipe_table_name, const std::s
     return writing;
 }
 
-PhaseStatus finishPipeTable(PipeTableWriting& writing, const GraphTables& graph) {
+PhaseStatus finishPipeTable(PipeTableWriting& writing, const GraphTables& graph, Console& console) {
     if (!writing.opened) {
-        printOpenFailure(writing.pipe_table_name);
+        printOpenFailure(console, writing.pipe_table_name);
         return {-1};
     }
     // The engine's open and hydraulic set-up take far longer than the rows, which are
@@ -127,15 +131,15 @@ PhaseStatus finishPipeTable(PipeTableWriting& writing, const GraphTables& graph)
     const Status reopened = writing.session->reopened();
     if (!reopened.ok()) {
         if (writing.session->failed()) {
-            std::cerr << reopened.message;
+            console.error(reopened.message);
         } else {
-            printOpenFailure(writing.input_name);
+            printOpenFailure(console, writing.input_name);
         }
         writing.table.keepOnly(header_size);
         writing.table.finish();
         return endRun(ExitStatus::toolkit_error);
     }
-    for (const MissingEnd& end : missing) reportMissingEnd(end.edge, end.start);
+    for (const MissingEnd& end : missing) reportMissingEnd(console, end.edge, end.start);
     return {writing.table.finish() ? 0 : -1};
 }
 
@@ -143,7 +147,8 @@ PhaseStatus writePipeTable(const std::string& pipe_table_name, const std::string
                            const GraphTables& graph) {
     EngineSession session;
     PipeTableWriting writing = startPipeTable(pipe_table_name, input_name, session);
-    return finishPipeTable(writing, graph);
+    StreamConsole console;
+    return finishPipeTable(writing, graph, console);
 }
 
 }  // namespace wdn

@@ -4,6 +4,7 @@
 #include <future>
 #include <string>
 
+#include "base/console_sink.h"
 #include "base/exit_status.h"
 #include "graph/graph_tables.h"
 #include "network/network_tables.h"
@@ -37,7 +38,7 @@ struct PipeTableWriting {
 };
 PipeTableWriting startPipeTable(const std::string& pipe_table_name, const std::string& input_name,
                                 EngineSession& session, std::launch launch = std::launch::async);
-PhaseStatus finishPipeTable(PipeTableWriting& writing, const GraphTables& graph);
+PhaseStatus finishPipeTable(PipeTableWriting& writing, const GraphTables& graph, Console& console);
 
 int32_t writeNodeTable(const std::string& node_table_name, const GraphTables& graph);
 TextOutput formatNodeTable(const GraphTables& graph);
