@@ -53,30 +53,38 @@ Status reopenNetwork(const std::string& input_name) {
     return engine_calls::status(0);
 }
 
+std::atomic<bool> session_exists{false};
+
+// A fault of the program, not of its input: no run may go on past it.
+[[noreturn]] void misuse(const char* what) {
+    std::fprintf(stderr, "wdn::EngineSession: %s\n", what);
+    std::abort();
+}
+
 }  // namespace
 
 std::string reportFileName(std::string_view input_name) { return std::string(input_name) + "rpt"; }
 
-EngineSession::EngineSession() : owner_(std::this_thread::get_id()) {}
+EngineSession::EngineSession() : owner_(std::this_thread::get_id()) {
+    if (session_exists.exchange(true)) misuse("a second session while one exists");
+}
 
 EngineSession::~EngineSession() {
     // Work still beside the caller must not outlive the session it holds.
     if (opening_.valid()) opening_.wait();
     if (reopening_.valid()) reopening_.wait();
+    session_exists.store(false);
 }
 
 void EngineSession::checkThread() const {
-    if (owner_.load() == std::this_thread::get_id()) return;
-    std::fputs("wdn::EngineSession: the engine was called from a thread that does not hold its session\n", stderr);
-    std::abort();
+    if (owner_.load() != std::this_thread::get_id())
+        misuse("the engine was called from a thread that does not hold its session");
 }
 
 void EngineSession::takeOver() {
     std::thread::id nobody;
-    if (!owner_.compare_exchange_strong(nobody, std::this_thread::get_id())) {
-        std::fputs("wdn::EngineSession: taken over while another thread holds it\n", stderr);
-        std::abort();
-    }
+    if (!owner_.compare_exchange_strong(nobody, std::this_thread::get_id()))
+        misuse("taken over while another thread holds it");
 }
 
 void EngineSession::release() {

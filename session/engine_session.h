@@ -32,8 +32,9 @@ struct SampledTotals {
     bool warnings = false;   // an engine call returned a non-zero code on the way
 };
 
-// The engine is one per process and not safe to enter from two threads. A session belongs to
-// the thread that made it; every call checks that the calling thread owns it and aborts the
+// The engine is one per process and not safe to enter from two threads, so at most one
+// session exists at a time (a second one aborts the process). A session belongs to the
+// thread that made it; every call checks that the calling thread owns it and aborts the
 // process with a message otherwise, in every build. Work that runs beside the caller
 // (startOpening, startReopening) holds the session until the matching wait hands it back.
 class EngineSession {

@@ -26,7 +26,7 @@ protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-TEST_F(EngineSessionDeath, AThreadThatDoesNotHoldTheSessionAborts) {
+TEST_F(EngineSessionDeath, EveryMisuseAbortsTheProcess) {
     const fs::path input = testing::sharedNetworkPath("Net1.inp");
     struct Case {
         const char* label;
@@ -48,6 +48,7 @@ TEST_F(EngineSessionDeath, AThreadThatDoesNotHoldTheSessionAborts) {
          }},
         {"a thread takes over a session that is held",
          [](EngineSession& session) { std::thread([&session] { session.takeOver(); }).join(); }},
+        {"a second session is made", [](EngineSession&) { EngineSession second; }},
     };
     for (const Case& c : cases) {
         EXPECT_DEATH(
