@@ -6,7 +6,8 @@ set -euo pipefail
 
 # package:command — the command that the package provides, or nothing for a library.
 wanted=(cmake:cmake g++:g++ make:make nodejs:node npm:npm wabt:wasm2c clang-14:clang++-14
-        chromium:chromium libmetis-dev: libgtest-dev: zlib1g-dev: libclang-rt-14-dev:)
+        chromium:chromium gdal-bin:ogrinfo libmetis-dev: libgtest-dev: zlib1g-dev: libclang-rt-14-dev:
+        libgdal-dev:)
 missing=()
 for entry in "${wanted[@]}"; do
     package="${entry%%:*}"

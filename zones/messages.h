@@ -11,7 +11,7 @@ inline constexpr std::string_view program_name = "wdnzones";
 inline constexpr std::string_view error_prefix = "wdnzones: ";
 
 inline constexpr std::string_view usage_line =
-    "Usage: wdnzones NETWORK.inp NODE_TABLE [--feeds N] [--min-pressure P] [--output PREFIX]\n";
+    "Usage: wdnzones NETWORK.inp NODE_TABLE [--feeds N] [--min-pressure P] [--crs EPSG:N] [--output PREFIX]\n";
 
 inline constexpr std::string_view help_text =
     "Assesses a zoning of an EPANET network as district metered areas.\n"
@@ -23,13 +23,18 @@ inline constexpr std::string_view help_text =
     "  --feeds N          boundary links kept open as metered inlets per zone (default 1)\n"
     "  --min-pressure P   pressure required at demand junctions, in the network's pressure\n"
     "                     units (default 0)\n"
-    "  --output PREFIX    write PREFIX.report.html, PREFIX.zones.geojson, PREFIX.zoned.inp and\n"
-    "                     the engine's report PREFIX.zones.rpt (default: beside the node table)\n"
+    "  --crs EPSG:N       the coordinate reference system of the network's coordinates; the\n"
+    "                     GIS layers carry it and the GeoJSON files are reprojected to WGS 84\n"
+    "                     (default: none declared, model coordinates)\n"
+    "  --output PREFIX    write PREFIX.report.html, PREFIX.zones.gpkg, PREFIX.nodes.geojson,\n"
+    "                     PREFIX.links.geojson, PREFIX.zoned.inp and the engine's report\n"
+    "                     PREFIX.zones.rpt (default: beside the node table)\n"
     "  --help             show this help and exit\n"
     "  --version          show the version and exit\n"
     "\n"
-    "Exit status: 0 assessed, 1 wrong command line, 2 a file cannot be read or written or\n"
-    "the node table does not match the network, 5 the EPANET engine cannot open the network.\n";
+    "Exit status: 0 assessed, 1 wrong command line or a CRS that PROJ does not know, 2 a file\n"
+    "cannot be read or written or the node table does not match the network, 5 the EPANET\n"
+    "engine cannot open the network.\n";
 
 inline constexpr std::string_view version_prefix = "wdnzones (wdnpart) ";
 
@@ -59,6 +64,14 @@ inline constexpr std::string_view engine_cannot_open = "the EPANET engine cannot
 inline constexpr std::string_view engine_failed = "the EPANET engine failed: ";
 inline constexpr std::string_view cannot_write = "cannot write ";
 inline constexpr std::string_view engine_cannot_save = "the EPANET engine cannot save ";
+
+// The coordinate system and the GIS files.
+inline constexpr std::string_view bad_crs = "invalid coordinate reference system (EPSG:N): '";
+inline constexpr std::string_view crs_unknown_before = "PROJ knows no coordinate reference system EPSG:";
+inline constexpr std::string_view crs_unknown_after = "\n";
+inline constexpr std::string_view gis_unknown_failure = "GDAL failed without a message";
+inline constexpr std::string_view gis_no_driver = "GDAL has no driver ";
+inline constexpr std::string_view gis_cannot_rename = "cannot rename ";
 
 // Progress, on a terminal only.
 inline constexpr std::string_view progress_reading = "Reading the node table and the network..\n";

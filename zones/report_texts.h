@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-// The fixed texts of the report page and the kind names of the GeoJSON file.
+// The fixed texts of the report page and the names and values of the GIS layers' attributes.
 namespace wdn::report_texts {
 
 inline constexpr std::string_view kind_junction = "junction";
@@ -12,39 +12,41 @@ inline constexpr std::string_view kind_pipe = "pipe";
 inline constexpr std::string_view kind_pump = "pump";
 inline constexpr std::string_view kind_valve = "valve";
 
+// What the assessment made of a link, and of a node at the end of a boundary link.
+inline constexpr std::string_view role_name_inside = "inside";
+inline constexpr std::string_view role_name_inlet = "inlet";
+inline constexpr std::string_view role_name_closed = "closed";
+inline constexpr std::string_view role_name_cannot_close = "open, cannot be closed";
+inline constexpr std::string_view role_name_boundary_node = "boundary";
+
+// The checks that a zone can fail.
+inline constexpr std::string_view check_connected = "not connected";
+inline constexpr std::string_view check_reached = "nodes cut off from every source";
+
+inline constexpr std::string_view outline_before_distance = "nodes and inside links buffered by ";
+inline constexpr std::string_view outline_after_distance = " model units";
+inline constexpr std::string_view model_coordinates = "model coordinates";
+
 inline constexpr std::string_view head_before_title =
     "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Zone assessment of ";
+inline constexpr std::string_view head_before_style = "</title>\n<style>\n";
 // The header has a fixed height so that the map always stands at the same place on the page.
-inline constexpr std::string_view head_after_title =
-    "</title>\n<style>\n"
-    "body{margin:0;font-family:sans-serif;font-size:14px;color:#222;background:#fff}\n"
-    "header{height:48px;margin:0;padding:0 16px;display:flex;align-items:center}\n"
-    "header h1{font-size:20px;margin:0}\n"
-    ".top{display:flex;align-items:flex-start}\n"
-    "#map{display:block;flex:none;background:#fff;border:1px solid #ccc}\n"
-    "#map polyline{fill:none;stroke-linecap:round;stroke-linejoin:round}\n"
-    "#map .zl{stroke-width:2.5}\n"
-    "#map .bl{stroke:#111;stroke-width:5}\n"
-    "#map .closed{stroke-dasharray:7 5;stroke-linecap:butt}\n"
-    "#map .inlet{stroke:#000;stroke-width:1}\n"
-    "#map .src{fill:#000;stroke:#fff;stroke-width:1.5}\n"
-    ".legend{list-style:none;margin:0;padding:8px 16px;min-width:220px}\n"
-    ".legend li{margin:2px 0;break-inside:avoid}\n"
-    ".sw{display:inline-block;width:14px;height:14px;margin-right:6px;vertical-align:middle}\n"
-    "main{padding:0 16px 24px}\n"
-    "table{border-collapse:collapse;margin:8px 0}\n"
-    "th,td{border:1px solid #ccc;padding:2px 8px;text-align:left}\n"
-    "table.fig th{font-weight:normal;background:#f4f4f4}\n"
-    ".zone{display:inline-block;vertical-align:top;margin-right:24px}\n"
-    "</style>\n</head>\n<body>\n<header><h1>Zone assessment of ";
+inline constexpr std::string_view head_after_style =
+    "</style>\n<style id=\"highlight-style\"></style>\n</head>\n<body>\n<header><h1>Zone assessment of ";
 inline constexpr std::string_view header_after_name = "</h1></header>\n<div class=\"top\">\n";
 
 inline constexpr std::string_view map_open =
-    "<svg id=\"map\" xmlns=\"http://www.w3.org/2000/svg\" width=\"960\" height=\"640\" viewBox=\"0 0 960 640\">\n";
-inline constexpr std::string_view map_close = "</svg>\n";
+    "<div id=\"mapbox\">\n<svg id=\"map\" xmlns=\"http://www.w3.org/2000/svg\" width=\"960\" height=\"640\" "
+    "viewBox=\"0 0 960 640\">\n";
+inline constexpr std::string_view map_close =
+    "</svg>\n<div id=\"tip\" hidden></div>\n<div class=\"zoom\"><button id=\"zoom-in\" title=\"Zoom in\">+</button>"
+    "<button id=\"zoom-out\" title=\"Zoom out\">&minus;</button><button id=\"zoom-reset\" title=\"Whole network\">"
+    "&#8634;</button></div>\n</div>\n";
 
-inline constexpr std::string_view legend_open = "<ul class=\"legend\">\n";
-inline constexpr std::string_view legend_marks =
+inline constexpr std::string_view side_panel =
+    "<div class=\"side\">\n<p>Wheel or buttons zoom, dragging pans; pointing at a node or link shows its figures; "
+    "clicking a zone (on the map or in the table) highlights it, clicking elsewhere on the map ends that. Zone colours "
+    "are in the zone table; neighbouring zones never share one.</p>\n<ul class=\"legend\">\n"
     "<li><svg width=\"28\" height=\"10\"><line x1=\"0\" y1=\"5\" x2=\"28\" y2=\"5\" stroke=\"#111\" "
     "stroke-width=\"5\"/></svg> boundary link, open</li>\n"
     "<li><svg width=\"28\" height=\"10\"><line x1=\"0\" y1=\"5\" x2=\"28\" y2=\"5\" stroke=\"#111\" "
@@ -54,14 +56,63 @@ inline constexpr std::string_view legend_marks =
     "<li><svg width=\"28\" height=\"14\"><rect x=\"8\" y=\"1\" width=\"12\" height=\"12\" fill=\"#000\"/></svg> "
     "reservoir</li>\n"
     "<li><svg width=\"28\" height=\"14\"><polygon points=\"14,0 7,13 21,13\" fill=\"#000\"/></svg> tank</li>\n"
-    "</ul>\n</div>\n<main>\n";
+    "<li><svg width=\"28\" height=\"14\"><circle cx=\"14\" cy=\"7\" r=\"4\" fill=\"#fff\" stroke=\"#555\" "
+    "stroke-width=\"1.5\"/><line x1=\"0\" y1=\"7\" x2=\"9\" y2=\"7\" stroke=\"#555\" stroke-width=\"2.5\" "
+    "stroke-dasharray=\"1 3\"/></svg> node without coordinates in the file, placed at the mean position, and its "
+    "links</li>\n"
+    "</ul>\n</div>\n</div>\n<main>\n";
+
+inline constexpr std::string_view verdict_all_pass = "Every zone passes its checks (connected, reaching a source "
+                                                     "after closing): ";
+inline constexpr std::string_view verdict_failing_before = "Zones failing a check: ";
+inline constexpr std::string_view verdict_of = " of ";
+inline constexpr std::string_view verdict_end = ".";
+inline constexpr std::string_view checks_pass = "&#10003; passes";
+inline constexpr std::string_view checks_fail = "&#10007; ";
+
+inline constexpr std::string_view column_zone = "Zone";
+inline constexpr std::string_view column_checks = "Checks";
+inline constexpr std::string_view column_nodes = "Nodes";
+inline constexpr std::string_view column_junctions = "Junctions";
+inline constexpr std::string_view column_sources = "Sources inside";
+inline constexpr std::string_view column_mean_demand = "Mean demand";
+inline constexpr std::string_view column_base_demand = "Base demand";
+inline constexpr std::string_view column_pipe_length = "Pipe length";
+inline constexpr std::string_view column_components = "Connected pieces";
+inline constexpr std::string_view column_boundary_links = "Boundary links";
+inline constexpr std::string_view column_inlets = "Kept inlets";
+inline constexpr std::string_view column_cut_off = "Nodes cut off";
+inline constexpr std::string_view column_lowest_pressure = "Lowest pressure after closing";
+inline constexpr std::string_view column_lowest_where = "at node, time";
+inline constexpr std::string_view column_low_pressure = "Junctions below the requirement";
+inline constexpr std::string_view none = "none";
+inline constexpr std::string_view not_available = "n/a";
+
+inline constexpr std::string_view plots_heading = "<h2>Plots</h2>\n";
+inline constexpr std::string_view plot_demand = "Mean demand per zone";
+inline constexpr std::string_view plot_pressure = "Lowest pressure per zone after closing";
+inline constexpr std::string_view plot_required = "required";
+inline constexpr std::string_view plot_sizes = "Zone sizes";
+inline constexpr std::string_view plot_nodes_unit = "nodes";
+inline constexpr std::string_view plot_zone_axis = "zone";
+
+// The tooltips' words.
+inline constexpr std::string_view tip_boundary = "boundary";
+inline constexpr std::string_view tip_completed = "no coordinates in the file";
+inline constexpr std::string_view tip_elevation = "elevation";
+inline constexpr std::string_view tip_demand = "mean demand";
+inline constexpr std::string_view tip_pressure = "lowest pressure after closing";
+inline constexpr std::string_view tip_diameter = "diameter";
+inline constexpr std::string_view tip_length = "length";
+inline constexpr std::string_view tip_flow = "mean flow, start to end";
+inline constexpr std::string_view tip_role = "after closing";
 
 inline constexpr std::string_view zone_word = "Zone ";
 
 inline constexpr std::string_view global_heading = "<h2>Global figures</h2>\n";
 inline constexpr std::string_view settings_before_feeds = "<p>Inlets kept per zone: ";
 inline constexpr std::string_view settings_before_pressure = "; minimum pressure: ";
-inline constexpr std::string_view settings_end = " (the network's pressure units).</p>\n";
+inline constexpr std::string_view settings_end = ".</p>\n";
 inline constexpr std::string_view zones_heading = "<h2>Zones</h2>\n";
 inline constexpr std::string_view boundary_heading =
     "<h2>Boundary links</h2>\n<table>\n<tr><th>Link</th><th>Kind</th><th>Start zone</th><th>End zone</th>"
@@ -81,6 +132,7 @@ inline constexpr std::string_view formula_note =
     "positive demand and the filling tanks (demand or inflow q, head h, required head h* = elevation + minimum "
     "pressure), the reservoirs (outflow Q, head H) and the pumps (flow and head gain); the mean over the steps "
     "weighted by their length. Imbalance: the largest zone's value over the mean over all zones.</p>\n";
-inline constexpr std::string_view page_end = "</main>\n</body>\n</html>\n";
+inline constexpr std::string_view main_end = "</main>\n";
+inline constexpr std::string_view page_end = "</body>\n</html>\n";
 
 }  // namespace wdn::report_texts

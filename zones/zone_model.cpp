@@ -1,7 +1,9 @@
 #include "zones/zone_model.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <utility>
 #include <string_view>
 
 #include "graph/identifier_index.h"
@@ -17,6 +19,32 @@ namespace text = zones_messages;
 
 constexpr size_t listed_names = 5;
 constexpr std::string_view vertices_header = "[VERTICES]";
+constexpr std::string_view options_header = "[OPTIONS]";
+
+bool sameWord(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+// The symbol of an EPANET flow unit keyword, empty for a keyword the engine does not know.
+std::string_view flowUnitSymbol(std::string_view keyword) {
+    static constexpr std::pair<std::string_view, std::string_view> symbols[] = {
+        {"CFS", "cfs"}, {"GPM", "gpm"}, {"MGD", "MGD"}, {"IMGD", "IMGD"}, {"AFD", "AFD"},
+        {"LPS", "L/s"}, {"LPM", "L/min"}, {"MLD", "ML/d"}, {"CMH", "m³/h"}, {"CMD", "m³/d"}, {"CMS", "m³/s"}};
+    for (const auto& [word, symbol] : symbols)
+        if (sameWord(keyword, word)) return symbol;
+    return {};
+}
+
+std::string_view pressureUnitSymbol(std::string_view keyword) {
+    static constexpr std::pair<std::string_view, std::string_view> symbols[] = {
+        {"PSI", "psi"}, {"KPA", "kPa"}, {"METERS", "m"}, {"BAR", "bar"}, {"FEET", "ft"}};
+    for (const auto& [word, symbol] : symbols)
+        if (sameWord(keyword, word)) return symbol;
+    return {};
+}
 
 double orZero(double value) { return std::isfinite(value) ? value : 0.0; }
 
@@ -44,20 +72,44 @@ std::vector<std::pair<std::string, MapPoint>> readVertices(NetworkInput& input) 
     return vertices;
 }
 
+ZoneUnits readUnits(NetworkInput& input) {
+    std::string_view flow = "gpm";
+    std::string_view pressure;
+    FieldList fields;
+    DataLines lines(input, options_header);
+    while (lines.next(fields)) {
+        if (fields.size() < 2) continue;
+        if (sameWord(fields[0], "UNITS") && !flowUnitSymbol(fields[1]).empty()) flow = flowUnitSymbol(fields[1]);
+        if (sameWord(fields[0], "PRESSURE") && !pressureUnitSymbol(fields[1]).empty())
+            pressure = pressureUnitSymbol(fields[1]);
+    }
+    const bool us = flow == "cfs" || flow == "gpm" || flow == "MGD" || flow == "IMGD" || flow == "AFD";
+    ZoneUnits units;
+    units.flow = std::string(flow);
+    units.pressure = std::string(!pressure.empty() ? pressure : us ? "psi" : "m");
+    units.length = us ? "ft" : "m";
+    units.diameter = us ? "in" : "mm";
+    return units;
+}
+
 ZoneModel buildZoneModel(const NetworkTables& network, const std::vector<std::pair<std::string, MapPoint>>& vertices) {
     ZoneModel model;
     for (const Junction& junction : network.junctions)
-        model.nodes.push_back({junction.id, NodeKind::junction, {}, orZero(junction.demand), -1});
+        model.nodes.push_back(
+            {junction.id, NodeKind::junction, {}, orZero(junction.demand), -1, orZero(junction.elevation), false});
     for (const Reservoir& reservoir : network.reservoirs)
-        model.nodes.push_back({reservoir.id, NodeKind::reservoir, {}, 0.0, -1});
-    for (const Tank& tank : network.tanks) model.nodes.push_back({tank.id, NodeKind::tank, {}, 0.0, -1});
+        model.nodes.push_back({reservoir.id, NodeKind::reservoir, {}, 0.0, -1, orZero(reservoir.head), false});
+    for (const Tank& tank : network.tanks)
+        model.nodes.push_back({tank.id, NodeKind::tank, {}, 0.0, -1, orZero(tank.elevation), false});
 
     IdentifierIndex coordinate_index;
     const auto coordinate_id = [&](int32_t i) -> std::string_view { return network.coordinates[i].id; };
     coordinate_index.build(static_cast<int32_t>(network.coordinates.size()), coordinate_id, IdentifierIndex::Keep::first);
     for (ZoneNode& node : model.nodes) {
         const int32_t found = coordinate_index.find(node.id, coordinate_id);
-        if (found >= 0) node.position = {orZero(network.coordinates[found].x), orZero(network.coordinates[found].y)};
+        if (found < 0) continue;
+        node.position = {orZero(network.coordinates[found].x), orZero(network.coordinates[found].y)};
+        node.completed = !network.coordinates[found].has_coordinates;
     }
 
     IdentifierIndex node_index;

@@ -24,6 +24,8 @@ struct ZoneNode {
     MapPoint position;           // the first coordinate record of the identifier
     double base_demand = 0.0;    // the junction's demand field, 0 when missing
     int32_t zone = -1;           // position in ZoneModel::zone_labels
+    double elevation = 0.0;      // junction and tank elevation, reservoir head; 0 when missing
+    bool completed = false;      // no coordinates in the file: placed by coordinate completion
 };
 
 struct ZoneLink {
@@ -36,12 +38,21 @@ struct ZoneLink {
     std::vector<MapPoint> vertices;
 };
 
+// The units of the network's figures, as their symbols.
+struct ZoneUnits {
+    std::string flow = "gpm";
+    std::string pressure = "psi";
+    std::string length = "ft";
+    std::string diameter = "in";
+};
+
 // The network's nodes (junctions, reservoirs, tanks in file order) and links (pipes,
 // pumps, valves) with the zone of every node.
 struct ZoneModel {
     std::vector<ZoneNode> nodes;
     std::vector<ZoneLink> links;
     std::vector<int32_t> zone_labels;  // the zone numbers of the table, ascending
+    ZoneUnits units;
 };
 
 bool isSource(const ZoneNode& node);
@@ -49,6 +60,11 @@ bool isSource(const ZoneNode& node);
 // The intermediate points of links from the [VERTICES] sections, in file order, by link
 // identifier.
 std::vector<std::pair<std::string, MapPoint>> readVertices(NetworkInput& input);
+
+// The units that the [OPTIONS] keywords UNITS and PRESSURE choose, EPANET's defaults
+// where they are missing: US flow units go with feet, inches and psi, SI ones with metres,
+// millimetres and metres of pressure.
+ZoneUnits readUnits(NetworkInput& input);
 
 // Nodes and links of the tables with their coordinates and vertices, zones not yet set.
 ZoneModel buildZoneModel(const NetworkTables& network, const std::vector<std::pair<std::string, MapPoint>>& vertices);

@@ -37,6 +37,14 @@ bool setOption(std::string_view name, std::string_view value, ZoneOptions& optio
             error = quoted(text::bad_pressure, value);
             return false;
         }
+    } else if (name == "--crs") {
+        constexpr std::string_view authority = "EPSG:";
+        const bool named = value.size() > authority.size() &&
+                           (value.substr(0, authority.size()) == authority || value.substr(0, authority.size()) == "epsg:");
+        if (!named || !convertWhole(value.substr(authority.size()), options.crs_code) || options.crs_code <= 0) {
+            error = quoted(text::bad_crs, value);
+            return false;
+        }
     } else {
         options.output_prefix = std::string(value);
     }
@@ -44,7 +52,7 @@ bool setOption(std::string_view name, std::string_view value, ZoneOptions& optio
 }
 
 bool takesValue(std::string_view name) {
-    return name == "--feeds" || name == "--min-pressure" || name == "--output";
+    return name == "--feeds" || name == "--min-pressure" || name == "--output" || name == "--crs";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ struct ZoneOptions {
     int feeds = 1;               // boundary links kept open per zone
     double min_pressure = 0.0;   // in the network's pressure units
     std::string output_prefix;   // the node table's name less its suffix unless given
+    int crs_code = 0;            // EPSG code of the model's coordinates; 0 when not declared
 };
 
 enum class ZoneCommand { assess, help, version, misuse };

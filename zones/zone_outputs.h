@@ -10,20 +10,18 @@ namespace wdn {
 
 struct ZoneOutputNames {
     std::string report;          // PREFIX.report.html
-    std::string geojson;         // PREFIX.zones.geojson
+    std::string geopackage;      // PREFIX.zones.gpkg
+    std::string nodes_geojson;   // PREFIX.nodes.geojson
+    std::string links_geojson;   // PREFIX.links.geojson
     std::string zoned_network;   // PREFIX.zoned.inp
     std::string engine_report;   // PREFIX.zones.rpt, the engine's own report file
 };
 
 ZoneOutputNames formZoneOutputNames(const std::string& prefix);
 
-// The colour of zone position z: a categorical palette, then hues spread by the golden
-// angle, so that any number of zones get distinct colours.
-std::string zoneColour(size_t zone);
-
-// Each writer returns false after its message when the file could not be written whole.
+// The report page (report_page.cpp); false after its message when the file could not be
+// written whole.
 bool writeZoneReport(const std::string& file_name, const ZoneAssessment& assessment);
-bool writeZoneGeoJson(const std::string& file_name, const ZoneAssessment& assessment);
 
 // The global figures on standard output, one "label: value" line each, then the files
 // when all of them were written.

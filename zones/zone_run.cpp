@@ -7,6 +7,7 @@
 
 #include "base/console.h"
 #include "network/reading_phase.h"
+#include "zones/gis_layers.h"
 #include "zones/messages.h"
 #include "zones/zone_outputs.h"
 
@@ -185,10 +186,18 @@ bool readZoneModel(const std::string& network_name, const std::string& table_nam
     NetworkTables network;
     readNetworkQuietly(input, network);
     model = buildZoneModel(network, readVertices(input));
+    model.units = readUnits(input);
     return assignZones(table, table_name, model, error);
 }
 
 ExitStatus runZoneAssessment(const ZoneOptions& options) {
+    if (options.crs_code != 0) {
+        const Status crs = checkCrs(options.crs_code);
+        if (!crs.ok()) {
+            std::cerr << crs.message;
+            return crs.exit_status;
+        }
+    }
     progress(text::progress_reading);
     ZoneAssessment a;
     a.network_name = options.network_name;
@@ -237,7 +246,12 @@ ExitStatus runZoneAssessment(const ZoneOptions& options) {
     if (!written) failWith(text::engine_cannot_save, names.zoned_network, engine.message, ExitStatus::file_error);
     closeZoneEngine(session);
     written = writeZoneReport(names.report, a) && written;
-    written = writeZoneGeoJson(names.geojson, a) && written;
+    for (const Status& gis : {writeZoneGeoPackage(names.geopackage, a, options.crs_code),
+                              writeZoneGeoJson(names.nodes_geojson, names.links_geojson, a, options.crs_code)}) {
+        if (gis.ok()) continue;
+        std::cerr << gis.message;
+        written = false;
+    }
     printZoneSummary(a, names, written);
     return written ? ExitStatus::success : ExitStatus::file_error;
 }

@@ -133,24 +133,24 @@ std::string bandedNodeTable(const fs::path& network_file, int zones, std::set<in
     return table;
 }
 
-// The legend's swatch colours, in zone order.
-std::vector<std::string> legendColours(const std::string& page) {
+// The zone table's swatch colours, in zone order.
+std::vector<std::string> zoneColours(const std::string& page) {
     std::vector<std::string> colours;
-    const std::string legend = page.substr(page.find("<ul class=\"legend\">"));
+    const std::string table = page.substr(page.find("<table id=\"zone-table\">"));
     const std::string mark = "class=\"sw\" style=\"background:";
-    for (size_t at = legend.find(mark); at != std::string::npos && at < legend.find("</ul>"); at = legend.find(mark, at + 1))
-        colours.push_back(legend.substr(at + mark.size(), 7));
+    for (size_t at = table.find(mark); at != std::string::npos && at < table.find("</table>"); at = table.find(mark, at + 1))
+        colours.push_back(table.substr(at + mark.size(), 7));
     return colours;
 }
 
-// The report page rendered by a real browser: the map must show every zone's colour.
+// The report page rendered by a real browser: the map must show every colour of the zones.
 TEST(ZonesReportInBrowser, MapShowsEveryZoneColour) {
     const std::string chromium = findOnPath("chromium");
     ASSERT_FALSE(chromium.empty()) << "chromium is not installed: the test command installs the Debian package chromium";
 
     TempDir dir;
     const fs::path network = testing::copyInto(testing::sharedNetworkPath("Net3.inp"), dir.path(), "net.inp");
-    constexpr int zones = 12;  // beyond the ten colours of the palette
+    constexpr int zones = 12;  // beyond the nine colours of the preferred palette
     std::set<int> used;
     testing::writeFile(dir / "net.inp.nodes.txt", bandedNodeTable(network, zones, used));
     ASSERT_EQ(used.size(), size_t(zones));
@@ -158,9 +158,10 @@ TEST(ZonesReportInBrowser, MapShowsEveryZoneColour) {
         testing::runProgram(WDNZONES_BINARY, {WDNZONES_BINARY, "net.inp", "net.inp.nodes.txt"}, dir.path());
     ASSERT_EQ(run.exit_status, 0) << run.standard_error;
     const std::string page = readFile(dir / "net.inp.report.html");
-    const std::vector<std::string> colours = legendColours(page);
-    ASSERT_EQ(colours.size(), size_t(zones));
-    ASSERT_EQ(std::set<std::string>(colours.begin(), colours.end()).size(), size_t(zones)) << "colours repeat";
+    const std::vector<std::string> zone_colours = zoneColours(page);
+    ASSERT_EQ(zone_colours.size(), size_t(zones));
+    // Zones that do not touch may share a colour; each colour used must show on the map.
+    const std::set<std::string> colours(zone_colours.begin(), zone_colours.end());
 
     const fs::path profile = dir / "profile";
     fs::create_directory(profile);
@@ -195,7 +196,7 @@ TEST(ZonesReportInBrowser, MapShowsEveryZoneColour) {
         if (pixels[colour] >= 5) ++shown;
         else missing += " " + colour;
     }
-    EXPECT_GE(shown, zones) << "zone colours missing from the map:" << missing;
+    EXPECT_EQ(shown, int(colours.size())) << "zone colours missing from the map:" << missing;
 }
 
 }  // namespace

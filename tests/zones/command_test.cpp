@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -39,12 +41,53 @@ std::vector<std::string> filesIn(const fs::path& folder) {
     return names;
 }
 
-// The line of the GeoJSON feature whose id is given.
+// The line of the GeoJSON feature whose id is given (GDAL writes one feature a line).
 std::string featureOf(const std::string& geojson, const std::string& id) {
-    const size_t at = geojson.find("\"id\":\"" + id + "\"");
+    const size_t at = geojson.find("\"id\": \"" + id + "\"");
     if (at == std::string::npos) return "<no feature " + id + ">";
     const size_t begin = geojson.rfind('\n', at) + 1;
     return geojson.substr(begin, geojson.find('\n', at) - begin);
+}
+
+// The text of an HTML fragment without its tags, character references of the page resolved.
+std::string cellText(const std::string& html) {
+    std::string text;
+    bool in_tag = false;
+    for (const char c : html) {
+        if (c == '<') in_tag = true;
+        else if (c == '>') in_tag = false;
+        else if (!in_tag) text += c;
+    }
+    for (const auto& [reference, character] :
+         std::vector<std::pair<std::string, std::string>>{{"&#10003;", "\u2713"}, {"&#10007;", "\u2717"}, {"&amp;", "&"}})
+        for (size_t at = text.find(reference); at != std::string::npos; at = text.find(reference))
+            text.replace(at, reference.size(), character);
+    return text;
+}
+
+// The cells of the zone table's row of zone `label`, by the column headers less their units.
+std::map<std::string, std::string> zoneTableRow(const std::string& page, const std::string& label) {
+    const size_t table = page.find("<table id=\"zone-table\">");
+    const std::string head = page.substr(table, page.find("</thead>", table) - table);
+    std::vector<std::string> headers;
+    for (size_t at = head.find("<th>"); at != std::string::npos; at = head.find("<th>", at + 1)) {
+        const std::string header = cellText(head.substr(at, head.find("</th>", at) - at));
+        headers.push_back(header.substr(0, header.find(" (")));
+    }
+    const size_t body = page.find("<tbody>", table);
+    const size_t end = page.find("</tbody>", body);
+    for (size_t row = page.find("<tr", body); row < end; row = page.find("<tr", row + 1)) {
+        std::vector<std::string> cells;
+        const size_t row_end = page.find("</tr>", row);
+        for (size_t at = page.find("<td", row); at < row_end; at = page.find("<td", at + 1))
+            cells.push_back(cellText(page.substr(at, page.find("</td>", at) - at)));
+        if (cells.empty() || cells[0] != label) continue;
+        std::map<std::string, std::string> named;
+        for (size_t i = 0; i < cells.size() && i < headers.size(); ++i) named[headers[i]] = cells[i];
+        return named;
+    }
+    ADD_FAILURE() << "no row for zone " << label;
+    return {};
 }
 
 // The Status column of a pipe in the saved network's [PIPES] section.
@@ -70,26 +113,35 @@ TEST(ZonesCommand, TwoLoopsJoinedByOnePipe) {
     EXPECT_EQ(summaryValue(out, "Modularity"), "0.395");  // worked out in figures_test.cpp
     EXPECT_EQ(summaryValue(out, "Engine warnings after closing"), "none");
     EXPECT_EQ(run.standard_error, "") << "progress only on a terminal";
-    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"net.inp.nodes.txt", "net.inp.report.html",
-                                                             "net.inp.zoned.inp", "net.inp.zones.geojson",
-                                                             "net.inp.zones.rpt"}));
+    EXPECT_EQ(filesIn(dir.path()),
+              (std::vector<std::string>{"net.inp.links.geojson", "net.inp.nodes.geojson", "net.inp.nodes.txt",
+                                        "net.inp.report.html", "net.inp.zoned.inp", "net.inp.zones.gpkg",
+                                        "net.inp.zones.rpt"}));
 
-    const std::string geojson = readFile(dir / "net.inp.zones.geojson");
-    EXPECT_NE(geojson.find("\"type\":\"FeatureCollection\",\"wdnpart_crs\":\"model coordinates\""), std::string::npos);
+    // Without a declared CRS the GeoJSON files keep the model's coordinates and say so.
+    const std::string links = readFile(dir / "net.inp.links.geojson");
+    const std::string nodes = readFile(dir / "net.inp.nodes.geojson");
+    for (const std::string* geojson : {&links, &nodes})
+        EXPECT_NE(geojson->find("\"wdnpart_crs\": \"model coordinates\""), std::string::npos);
     // The feed of zone 1 is the joining pipe, drawn through its vertex.
-    const std::string joining = featureOf(geojson, "PJ");
-    EXPECT_NE(joining.find("\"coordinates\":[[20,10],[30,12],[40,10]]"), std::string::npos) << joining;
-    EXPECT_NE(joining.find("\"boundary\":true,\"closed\":false,\"inlet\":true,\"inlet_zone\":1"), std::string::npos)
+    const std::string joining = featureOf(links, "PJ");
+    EXPECT_NE(joining.find("\"coordinates\": [ [ 20.0, 10.0 ], [ 30.0, 12.0 ], [ 40.0, 10.0 ] ]"), std::string::npos)
         << joining;
-    EXPECT_NE(featureOf(geojson, "J2").find("\"zone\":0,\"boundary\":true"), std::string::npos);
-    EXPECT_NE(featureOf(geojson, "P6").find("\"zone\":1,\"start_zone\":1,\"end_zone\":1,\"boundary\":false"),
-              std::string::npos);
+    EXPECT_NE(joining.find("\"zone\": null, \"start_zone\": 0, \"end_zone\": 1, \"diameter\": 150.0"), std::string::npos)
+        << joining;
+    EXPECT_NE(joining.find("\"boundary_role\": \"inlet\", \"inlet_zone\": 1"), std::string::npos) << joining;
+    EXPECT_NE(featureOf(nodes, "J2").find("\"zone\": 0,"), std::string::npos);
+    EXPECT_NE(featureOf(nodes, "J2").find("\"boundary_role\": \"boundary\""), std::string::npos);
+    EXPECT_NE(featureOf(links, "P6").find("\"zone\": 1, \"start_zone\": 1, \"end_zone\": 1,"), std::string::npos);
+    EXPECT_NE(featureOf(links, "P6").find("\"boundary_role\": \"inside\""), std::string::npos);
     EXPECT_FALSE(pipeSavedClosed(readFile(dir / "net.inp.zoned.inp"), "PJ"));
 
     const std::string page = readFile(dir / "net.inp.report.html");
     EXPECT_NE(page.find("<svg id=\"map\""), std::string::npos);
+    // Self-contained: the map's namespace is the only address, nothing is loaded.
     EXPECT_EQ(page.find("http:", page.find("</svg>")), std::string::npos) << "no external resource";
-    EXPECT_EQ(page.find("<script"), std::string::npos);
+    for (const char* loads : {" src=", " href=", "url(", "@import"})
+        EXPECT_EQ(page.find(loads), std::string::npos) << loads;
     EXPECT_NE(page.find("<td>PJ</td><td>pipe</td><td>0</td><td>1</td><td>150</td><td>4</td><td>open, inlet of zone 1</td>"),
               std::string::npos);
 }
@@ -108,14 +160,17 @@ TEST(ZonesCommand, ZoneInTwoPiecesLosesItsSourceWithOneFeed) {
     EXPECT_EQ(summaryValue(run.standard_output, "Zones reaching a source after closing"), "1 of 2");
     EXPECT_EQ(summaryValue(run.standard_output, "Demand junctions below the minimum pressure"), "4");
     const std::string page = readFile(dir / "one.report.html");
-    EXPECT_NE(page.find("<tr><th>Connected components</th><td>2</td></tr>"), std::string::npos);
-    EXPECT_NE(page.find("<tr><th>Kept inlets</th><td>PK</td></tr>\n<tr><th>Reaches a source after closing</th><td>no"
-                        "</td></tr>\n<tr><th>Nodes cut off from every source</th><td>4</td></tr>"),
-              std::string::npos);
+    const std::map<std::string, std::string> zone = zoneTableRow(page, "1");
+    EXPECT_EQ(zone.at("Connected pieces"), "2");
+    EXPECT_EQ(zone.at("Kept inlets"), "PK");
+    EXPECT_EQ(zone.at("Nodes cut off"), "4");
+    EXPECT_EQ(zone.at("Checks"), "\u2717 not connected, nodes cut off from every source");
+    EXPECT_NE(page.find("Zones failing a check: 1 of 2: 1."), std::string::npos);
+    EXPECT_EQ(zoneTableRow(page, "0").at("Checks"), "\u2713 passes");
     const std::string zoned = readFile(dir / "one.zoned.inp");
     EXPECT_TRUE(pipeSavedClosed(zoned, "PJ"));
     EXPECT_FALSE(pipeSavedClosed(zoned, "PK"));
-    EXPECT_NE(featureOf(readFile(dir / "one.zones.geojson"), "PJ").find("\"closed\":true,\"inlet\":false"),
+    EXPECT_NE(featureOf(readFile(dir / "one.links.geojson"), "PJ").find("\"boundary_role\": \"closed\""),
               std::string::npos);
 
     const ProcessResult two = runZones({fixturePath("zones_three_loops.inp").string(),

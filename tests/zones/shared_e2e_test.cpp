@@ -41,15 +41,18 @@ std::set<std::string> boundaryOfPipeTable(const std::string& table) {
     return boundary;
 }
 
-// Link features of the GeoJSON file, one a line: the ids whose `property` is true.
-std::set<std::string> linksWith(const std::string& geojson, const std::string& property) {
+// Features of the links' GeoJSON file, one a line as GDAL writes them: the ids whose
+// boundary role is one of `roles`.
+std::set<std::string> linksWith(const std::string& geojson, const std::set<std::string>& roles) {
     std::set<std::string> ids;
     std::stringstream lines(geojson);
     std::string line;
     while (std::getline(lines, line)) {
         if (line.find("\"LineString\"") == std::string::npos) continue;
-        if (line.find("\"" + property + "\":true") == std::string::npos) continue;
-        const size_t at = line.find("\"id\":\"") + 6;
+        const std::string role_key = "\"boundary_role\": \"";
+        const size_t role = line.find(role_key) + role_key.size();
+        if (roles.count(line.substr(role, line.find('"', role) - role)) == 0) continue;
+        const size_t at = line.find("\"id\": \"") + 7;
         ids.insert(line.substr(at, line.find('"', at) - at));
     }
     return ids;
@@ -94,13 +97,13 @@ TEST_P(SharedNetworkZones, AssessesTheZoningOfWdnpart) {
     ASSERT_EQ(run.exit_status, 0) << run.standard_error;
 
     const std::set<std::string> table_boundary = boundaryOfPipeTable(readFile(dir / "net.inp.pipes.txt"));
-    const std::string geojson = readFile(dir / "net.inp.zones.geojson");
-    EXPECT_EQ(linksWith(geojson, "boundary"), table_boundary);
+    const std::string geojson = readFile(dir / "net.inp.links.geojson");
+    EXPECT_EQ(linksWith(geojson, {"inlet", "closed", "open, cannot be closed"}), table_boundary);
     const std::string summary = "\n" + run.standard_output;
     EXPECT_EQ(summaryNumber(summary, "Boundary links"), int(table_boundary.size()));
 
-    const std::set<std::string> inlets = linksWith(geojson, "inlet");
-    const std::set<std::string> closed_now = linksWith(geojson, "closed");
+    const std::set<std::string> inlets = linksWith(geojson, {"inlet"});
+    const std::set<std::string> closed_now = linksWith(geojson, {"closed"});
     const int refused = summaryNumber(summary, "Boundary links the engine cannot close");
     EXPECT_EQ(summaryNumber(summary, "Kept inlets"), int(inlets.size()));
     EXPECT_EQ(closed_now.size(), table_boundary.size() - inlets.size() - refused);

@@ -1,0 +1,307 @@
+#include "zones/gis_layers.h"
+
+#include <cpl_error.h>
+#include <gdal_priv.h>
+#include <ogr_geometry.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "zones/feature_figures.h"
+#include "zones/messages.h"
+#include "zones/report_texts.h"
+
+namespace wdn {
+
+namespace {
+
+namespace text = zones_messages;
+namespace page = report_texts;
+
+// GDAL reports through an error handler of its own; its messages are taken from it here and
+// handed back in the Status, never printed by GDAL itself.
+class QuietGdal {
+public:
+    QuietGdal() {
+        GDALAllRegister();
+        CPLPushErrorHandler(CPLQuietErrorHandler);
+        CPLErrorReset();
+    }
+    ~QuietGdal() { CPLPopErrorHandler(); }
+    QuietGdal(const QuietGdal&) = delete;
+    QuietGdal& operator=(const QuietGdal&) = delete;
+    static std::string lastMessage() {
+        const std::string message = CPLGetLastErrorMsg();
+        return message.empty() ? std::string(text::gis_unknown_failure) : message;
+    }
+};
+
+struct DatasetClose {
+    void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
+};
+using Dataset = std::unique_ptr<GDALDataset, DatasetClose>;
+
+Status failure(const std::string& file_name, const std::string& detail) {
+    return Status::failure(ExitStatus::file_error, std::string(text::error_prefix) + std::string(text::cannot_write) +
+                                                       file_name + ": " + detail + "\n");
+}
+
+// The spatial reference of EPSG:code with x east and y north, whatever the authority's axis
+// order (EPSG:4326 is latitude first).
+std::unique_ptr<OGRSpatialReference> spatialReference(int code) {
+    if (code == 0) return nullptr;
+    auto srs = std::make_unique<OGRSpatialReference>();
+    if (srs->importFromEPSG(code) != OGRERR_NONE) return nullptr;
+    srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return srs;
+}
+
+OGRLineString lineOf(const ZoneModel& model, const ZoneLink& link) {
+    OGRLineString line;
+    for (const MapPoint& p : linkPath(model, link)) line.addPoint(p.x, p.y);
+    return line;
+}
+
+// One attribute of a layer: its name, type and, for booleans, the subtype.
+struct Field {
+    const char* name;
+    OGRFieldType type;
+    OGRFieldSubType subtype = OFSTNone;
+};
+
+const std::vector<Field> node_fields = {
+    {"id", OFTString},          {"kind", OFTString},       {"zone", OFTInteger},
+    {"elevation", OFTReal},     {"mean_demand", OFTReal},  {"min_pressure_after", OFTReal},
+    {"boundary_role", OFTString}, {"completed", OFTInteger, OFSTBoolean},
+};
+const std::vector<Field> link_fields = {
+    {"id", OFTString},           {"kind", OFTString},         {"zone", OFTInteger},
+    {"start_zone", OFTInteger},  {"end_zone", OFTInteger},    {"diameter", OFTReal},
+    {"length", OFTReal},         {"mean_flow", OFTReal},      {"boundary_role", OFTString},
+    {"inlet_zone", OFTInteger},  {"completed", OFTInteger, OFSTBoolean},
+};
+const std::vector<Field> zone_fields = {
+    {"zone", OFTInteger},        {"nodes", OFTInteger},       {"junctions", OFTInteger},
+    {"mean_demand", OFTReal},    {"pipe_length", OFTReal},    {"min_pressure_after", OFTReal},
+    {"boundary_links", OFTInteger}, {"failed_checks", OFTString}, {"outline", OFTString},
+};
+
+OGRLayer* createLayer(GDALDataset& dataset, const char* name, OGRwkbGeometryType type,
+                      OGRSpatialReference* srs, const std::vector<Field>& fields, char** options) {
+    OGRLayer* layer = dataset.CreateLayer(name, srs, type, options);
+    if (layer == nullptr) return nullptr;
+    for (const Field& field : fields) {
+        OGRFieldDefn definition(field.name, field.type);
+        definition.SetSubType(field.subtype);
+        if (layer->CreateField(&definition) != OGRERR_NONE) return nullptr;
+    }
+    return layer;
+}
+
+void setReal(OGRFeature& feature, const char* name, double value) {
+    if (std::isfinite(value)) feature.SetField(name, value);
+    else feature.SetFieldNull(feature.GetFieldIndex(name));
+}
+
+bool addFeature(OGRLayer& layer, OGRFeature& feature) { return layer.CreateFeature(&feature) == OGRERR_NONE; }
+
+bool writeNodes(OGRLayer& layer, const ZoneAssessment& a) {
+    const std::vector<char> on_boundary = boundaryNodes(a);
+    for (size_t i = 0; i < a.model.nodes.size(); ++i) {
+        const ZoneNode& node = a.model.nodes[i];
+        OGRFeature feature(layer.GetLayerDefn());
+        feature.SetField("id", node.id.c_str());
+        feature.SetField("kind", std::string(nodeKindName(node.kind)).c_str());
+        feature.SetField("zone", a.zones[node.zone].label);
+        feature.SetField("elevation", node.elevation);
+        setReal(feature, "mean_demand", i < a.before.mean_demand.size() ? a.before.mean_demand[i] : no_value);
+        setReal(feature, "min_pressure_after", lowestPressureAfter(a, i));
+        feature.SetField("boundary_role",
+                         std::string(on_boundary[i] ? page::role_name_boundary_node : page::role_name_inside).c_str());
+        feature.SetField("completed", node.completed ? 1 : 0);
+        feature.SetGeometry(std::make_unique<OGRPoint>(node.position.x, node.position.y).get());
+        if (!addFeature(layer, feature)) return false;
+    }
+    return true;
+}
+
+bool writeLinks(OGRLayer& layer, const ZoneAssessment& a) {
+    const ZoneModel& model = a.model;
+    for (size_t i = 0; i < model.links.size(); ++i) {
+        const ZoneLink& link = model.links[i];
+        if (link.start < 0 || link.end < 0) continue;
+        OGRFeature feature(layer.GetLayerDefn());
+        const int32_t start_zone = a.zones[model.nodes[link.start].zone].label;
+        feature.SetField("id", link.id.c_str());
+        feature.SetField("kind", std::string(linkKindName(link.kind)).c_str());
+        if (a.roles.boundary[i]) feature.SetFieldNull(feature.GetFieldIndex("zone"));
+        else feature.SetField("zone", start_zone);
+        feature.SetField("start_zone", start_zone);
+        feature.SetField("end_zone", a.zones[model.nodes[link.end].zone].label);
+        if (link.kind == LinkKind::pump) feature.SetFieldNull(feature.GetFieldIndex("diameter"));
+        else feature.SetField("diameter", link.diameter);
+        if (link.kind == LinkKind::pipe) feature.SetField("length", link.length);
+        else feature.SetFieldNull(feature.GetFieldIndex("length"));
+        setReal(feature, "mean_flow", i < a.before.mean_flow.size() ? a.before.mean_flow[i] : no_value);
+        feature.SetField("boundary_role", std::string(boundaryRoleName(boundaryRole(a, i))).c_str());
+        if (a.roles.inlet_of[i] >= 0) feature.SetField("inlet_zone", a.zones[a.roles.inlet_of[i]].label);
+        else feature.SetFieldNull(feature.GetFieldIndex("inlet_zone"));
+        feature.SetField("completed", linkCompleted(model, link) ? 1 : 0);
+        OGRLineString line = lineOf(model, link);
+        feature.SetGeometry(&line);
+        if (!addFeature(layer, feature)) return false;
+    }
+    return true;
+}
+
+// The outline's distance: a quarter of the median length of the drawn links, so that the
+// bands around neighbouring pipes merge into one area without swallowing the next zone.
+double outlineDistance(const ZoneModel& model) {
+    std::vector<double> lengths;
+    for (const ZoneLink& link : model.links) {
+        if (link.start < 0 || link.end < 0) continue;
+        const double length = lineOf(model, link).get_Length();
+        if (length > 0) lengths.push_back(length);
+    }
+    if (lengths.empty()) return 1.0;
+    std::nth_element(lengths.begin(), lengths.begin() + lengths.size() / 2, lengths.end());
+    return lengths[lengths.size() / 2] / 4;
+}
+
+bool writeZones(OGRLayer& layer, const ZoneAssessment& a) {
+    const ZoneModel& model = a.model;
+    const double distance = outlineDistance(model);
+    char method[160];
+    std::snprintf(method, sizeof method, "%s%.6g%s", std::string(page::outline_before_distance).c_str(), distance,
+                  std::string(page::outline_after_distance).c_str());
+    std::vector<OGRGeometryCollection> parts(a.zones.size());
+    for (const ZoneNode& node : model.nodes) parts[node.zone].addGeometry(std::make_unique<OGRPoint>(node.position.x, node.position.y).get());
+    for (size_t i = 0; i < model.links.size(); ++i) {
+        const ZoneLink& link = model.links[i];
+        if (link.start < 0 || link.end < 0 || a.roles.boundary[i]) continue;
+        OGRLineString line = lineOf(model, link);
+        parts[model.nodes[link.start].zone].addGeometry(&line);
+    }
+    std::vector<double> lowest(a.zones.size(), no_value);
+    for (size_t i = 0; i < model.nodes.size(); ++i) {
+        const double pressure = lowestPressureAfter(a, i);
+        double& zone_lowest = lowest[model.nodes[i].zone];
+        if (model.nodes[i].kind == NodeKind::junction && std::isfinite(pressure) &&
+            !(pressure >= zone_lowest))
+            zone_lowest = pressure;
+    }
+    for (size_t z = 0; z < a.zones.size(); ++z) {
+        const ZoneFigures& zone = a.zones[z];
+        std::unique_ptr<OGRGeometry> outline(parts[z].Buffer(distance, 4));
+        if (outline == nullptr) return false;
+        std::unique_ptr<OGRGeometry> multi(OGRGeometryFactory::forceToMultiPolygon(outline.release()));
+        OGRFeature feature(layer.GetLayerDefn());
+        feature.SetField("zone", zone.label);
+        feature.SetField("nodes", zone.nodes());
+        feature.SetField("junctions", zone.junctions);
+        feature.SetField("mean_demand", zone.mean_demand);
+        feature.SetField("pipe_length", zone.pipe_length);
+        setReal(feature, "min_pressure_after", lowest[z]);
+        feature.SetField("boundary_links", zone.boundary_links);
+        feature.SetField("failed_checks", failedZoneChecks(zone).c_str());
+        feature.SetField("outline", method);
+        feature.SetGeometry(multi.get());
+        if (!addFeature(layer, feature)) return false;
+    }
+    return true;
+}
+
+// Runs `write` on a fresh dataset of `driver_name` at a temporary name beside `file_name`,
+// and renames it into place when the writing and GDAL's closing of the file succeeded.
+template <typename Write>
+Status writeDataset(const char* driver_name, const std::string& file_name, Write write) {
+    const QuietGdal quiet;
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driver_name);
+    if (driver == nullptr) return failure(file_name, std::string(text::gis_no_driver) + driver_name);
+    const std::string temporary = file_name + ".part";
+    VSIUnlink(temporary.c_str());
+    Dataset dataset(driver->Create(temporary.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    if (dataset == nullptr) return failure(file_name, QuietGdal::lastMessage());
+    bool written = dataset->StartTransaction() == OGRERR_NONE || !dataset->TestCapability(ODsCTransactions);
+    written = written && write(*dataset);
+    if (written && dataset->TestCapability(ODsCTransactions)) written = dataset->CommitTransaction() == OGRERR_NONE;
+    std::string detail = written ? std::string() : QuietGdal::lastMessage();
+    // Closing flushes the file: only a close without error leaves a whole one.
+    CPLErrorReset();
+    GDALClose(dataset.release());
+    if (CPLGetLastErrorType() == CE_Failure) {
+        if (written) detail = QuietGdal::lastMessage();
+        written = false;
+    }
+    if (written && std::rename(temporary.c_str(), file_name.c_str()) != 0) {
+        written = false;
+        detail = std::string(text::gis_cannot_rename) + temporary;
+    }
+    if (!written) {
+        VSIUnlink(temporary.c_str());
+        return failure(file_name, detail);
+    }
+    return {};
+}
+
+}  // namespace
+
+Status checkCrs(int code) {
+    const QuietGdal quiet;
+    if (spatialReference(code) != nullptr) return {};
+    return Status::failure(ExitStatus::usage, std::string(text::error_prefix) + std::string(text::crs_unknown_before) +
+                                                  std::to_string(code) + std::string(text::crs_unknown_after));
+}
+
+Status writeZoneGeoPackage(const std::string& file_name, const ZoneAssessment& a, int crs_code) {
+    return writeDataset("GPKG", file_name, [&](GDALDataset& dataset) {
+        const std::unique_ptr<OGRSpatialReference> srs = spatialReference(crs_code);
+        OGRLayer* nodes = createLayer(dataset, "nodes", wkbPoint, srs.get(), node_fields, nullptr);
+        OGRLayer* links = nodes ? createLayer(dataset, "links", wkbLineString, srs.get(), link_fields, nullptr) : nullptr;
+        OGRLayer* zones = links ? createLayer(dataset, "zones", wkbMultiPolygon, srs.get(), zone_fields, nullptr) : nullptr;
+        if (zones == nullptr || !writeNodes(*nodes, a) || !writeLinks(*links, a) || !writeZones(*zones, a)) return false;
+        if (srs != nullptr) return true;
+        // GDAL gives a layer without a CRS GeoPackage's undefined geographic SRS (0); model
+        // coordinates are planar: the undefined Cartesian SRS (-1) says so.
+        for (const char* update : {"UPDATE gpkg_geometry_columns SET srs_id = -1",
+                                   "UPDATE gpkg_contents SET srs_id = -1 WHERE data_type = 'features'"}) {
+            CPLErrorReset();
+            dataset.ExecuteSQL(update, nullptr, nullptr);
+            if (CPLGetLastErrorType() == CE_Failure) return false;
+        }
+        return true;
+    });
+}
+
+Status writeZoneGeoJson(const std::string& nodes_file, const std::string& links_file, const ZoneAssessment& a,
+                        int crs_code) {
+    // Model coordinates are marked in the collection's member wdnpart_crs, as a GIS would
+    // otherwise take them for longitude and latitude.
+    const std::string model_note = "{\"wdnpart_crs\":\"" + std::string(page::model_coordinates) + "\"}";
+    const auto write = [&](const std::string& file_name, const char* name, OGRwkbGeometryType type,
+                           const std::vector<Field>& fields, bool (*features)(OGRLayer&, const ZoneAssessment&)) {
+        return writeDataset("GeoJSON", file_name, [&](GDALDataset& dataset) {
+            const std::unique_ptr<OGRSpatialReference> srs = spatialReference(crs_code);
+            char** options = nullptr;
+            if (srs != nullptr) {
+                options = CSLSetNameValue(options, "RFC7946", "YES");
+            } else {
+                options = CSLSetNameValue(options, "NATIVE_MEDIA_TYPE", "application/vnd.geo+json");
+                options = CSLSetNameValue(options, "NATIVE_DATA", model_note.c_str());
+            }
+            OGRLayer* layer = createLayer(dataset, name, type, srs.get(), fields, options);
+            CSLDestroy(options);
+            return layer != nullptr && features(*layer, a);
+        });
+    };
+    Status status = write(nodes_file, "nodes", wkbPoint, node_fields, writeNodes);
+    const Status links = write(links_file, "links", wkbLineString, link_fields, writeLinks);
+    return status.ok() ? links : status;
+}
+
+}  // namespace wdn
