@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace wdn {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::fixturePath;
+using testing::ProcessResult;
+using testing::readFile;
+using testing::TempDir;
+
+ProcessResult runZones(const std::vector<std::string>& arguments, const fs::path& folder) {
+    std::vector<std::string> argv = {WDNZONES_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return testing::runProgram(WDNZONES_BINARY, argv, folder);
+}
+
+// A GDAL command-line tool (Debian gdal-bin), found on the PATH.
+ProcessResult runGdal(const std::vector<std::string>& arguments, const fs::path& folder) {
+    std::vector<std::string> argv = {"/usr/bin/env"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return testing::runProgram(argv[0], argv, folder);
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The ids of the GeoPackage layer's features that match an attribute filter.
+std::set<std::string> idsWhere(const fs::path& folder, const std::string& layer, const std::string& filter) {
+    const ProcessResult info = runGdal({"ogrinfo", "-ro", "-q", "z.zones.gpkg", layer, "-where", filter}, folder);
+    EXPECT_EQ(info.exit_status, 0) << info.standard_error;
+    std::set<std::string> ids;
+    const std::string key = "  id (String) = ";
+    for (size_t at = info.standard_output.find(key); at != std::string::npos; at = info.standard_output.find(key, at + 1)) {
+        const size_t start = at + key.size();
+        ids.insert(info.standard_output.substr(start, info.standard_output.find('\n', start) - start));
+    }
+    return ids;
+}
+
+struct CrsCase {
+    std::vector<std::string> option;
+    const char* srs;  // what ogrinfo shows of each layer's CRS
+};
+
+// Each layer of the GeoPackage and each GeoJSON file holds one geometry type and the
+// attributes to style by, in the declared CRS or, without one, the undefined Cartesian SRS.
+TEST(GisLayers, EachLayerHasItsGeometryTypeAndTheDeclaredCrs) {
+    const std::vector<CrsCase> cases = {
+        {{}, "ENGCRS[\"Undefined Cartesian SRS\""},
+        {{"--crs", "EPSG:32633"}, "ID[\"EPSG\",32633]"},
+    };
+    for (const CrsCase& c : cases) {
+        TempDir dir;
+        std::vector<std::string> arguments = {fixturePath("zones_two_loops.inp").string(),
+                                              fixturePath("zones_two_loops.nodes.txt").string(), "--output", "z"};
+        arguments.insert(arguments.end(), c.option.begin(), c.option.end());
+        const ProcessResult run = runZones(arguments, dir.path());
+        ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+        EXPECT_TRUE(contains(run.standard_output, "z.zones.gpkg, z.nodes.geojson, z.links.geojson")) << run.standard_output;
+
+        const ProcessResult layers = runGdal({"ogrinfo", "-ro", "-q", "z.zones.gpkg"}, dir.path());
+        ASSERT_EQ(layers.exit_status, 0) << layers.standard_error;
+        EXPECT_EQ(layers.standard_output, "1: nodes (Point)\n2: links (Line String)\n3: zones (Multi Polygon)\n");
+        struct Layer {
+            const char* name;
+            const char* geometry;
+            const char* count;
+        };
+        for (const Layer& layer : {Layer{"nodes", "Point", "9"}, Layer{"links", "Line String", "10"},
+                                   Layer{"zones", "Multi Polygon", "2"}}) {
+            const ProcessResult info = runGdal({"ogrinfo", "-ro", "-so", "z.zones.gpkg", layer.name}, dir.path());
+            EXPECT_TRUE(contains(info.standard_output, std::string("Geometry: ") + layer.geometry)) << info.standard_output;
+            EXPECT_TRUE(contains(info.standard_output, std::string("Feature Count: ") + layer.count)) << layer.name;
+            EXPECT_TRUE(contains(info.standard_output, c.srs)) << layer.name << info.standard_output;
+        }
+        for (const Layer& file : {Layer{"z.nodes.geojson", "Point", "9"}, Layer{"z.links.geojson", "Line String", "10"}}) {
+            const ProcessResult info = runGdal({"ogrinfo", "-ro", "-so", "-al", file.name}, dir.path());
+            EXPECT_TRUE(contains(info.standard_output, std::string("Geometry: ") + file.geometry)) << info.standard_output;
+            EXPECT_TRUE(contains(info.standard_output, std::string("Feature Count: ") + file.count)) << file.name;
+        }
+
+        // The joining pipe is zone 1's inlet; J5 at its end is a boundary node.
+        const ProcessResult pipe = runGdal({"ogrinfo", "-ro", "-q", "z.zones.gpkg", "links", "-where", "id = 'PJ'"}, dir.path());
+        for (const char* attribute : {"kind (String) = pipe", "zone (Integer) = (null)", "start_zone (Integer) = 0",
+                                      "end_zone (Integer) = 1", "diameter (Real) = 150", "length (Real) = 200",
+                                      "mean_flow (Real) = 4", "boundary_role (String) = inlet", "inlet_zone (Integer) = 1",
+                                      "LINESTRING (20 10,30 12,40 10)"})
+            EXPECT_TRUE(contains(pipe.standard_output, attribute)) << attribute << "\n" << pipe.standard_output;
+        const ProcessResult node = runGdal({"ogrinfo", "-ro", "-q", "z.zones.gpkg", "nodes", "-where", "id = 'J5'"}, dir.path());
+        for (const char* attribute : {"kind (String) = junction", "zone (Integer) = 1", "elevation (Real) = 0",
+                                      "mean_demand (Real) = 1", "boundary_role (String) = boundary",
+                                      "completed (Integer(Boolean)) = 0", "POINT (40 10)"})
+            EXPECT_TRUE(contains(node.standard_output, attribute)) << attribute << "\n" << node.standard_output;
+        const ProcessResult zone = runGdal({"ogrinfo", "-ro", "-q", "z.zones.gpkg", "zones", "-where", "zone = 1"}, dir.path());
+        for (const char* attribute : {"nodes (Integer) = 4", "mean_demand (Real) = 4", "failed_checks (String) = \n",
+                                      "outline (String) = nodes and inside links buffered by 2.5 model units"})
+            EXPECT_TRUE(contains(zone.standard_output, attribute)) << attribute << "\n" << zone.standard_output;
+    }
+}
+
+// Mixed points and lines were what a shapefile cannot take: the links layer converts alone.
+TEST(GisLayers, LinksConvertToAShapefile) {
+    TempDir dir;
+    const ProcessResult run = runZones({fixturePath("zones_three_loops.inp").string(),
+                                        fixturePath("zones_three_loops.nodes.txt").string(), "--output", "z"},
+                                       dir.path());
+    ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+    for (const std::vector<std::string>& source : {std::vector<std::string>{"z.zones.gpkg", "links"},
+                                                   std::vector<std::string>{"z.links.geojson"}}) {
+        const fs::path shape = dir / (source.size() == 2 ? "from_gpkg.shp" : "from_geojson.shp");
+        std::vector<std::string> convert = {"ogr2ogr", "-f", "ESRI Shapefile", shape.string()};
+        convert.insert(convert.end(), source.begin(), source.end());
+        const ProcessResult converted = runGdal(convert, dir.path());
+        ASSERT_EQ(converted.exit_status, 0) << converted.standard_error;
+        const ProcessResult info = runGdal({"ogrinfo", "-ro", "-so", "-al", shape.string()}, dir.path());
+        EXPECT_TRUE(contains(info.standard_output, "Geometry: Line String")) << info.standard_output;
+        EXPECT_TRUE(contains(info.standard_output, "boundary_r: String")) << info.standard_output;
+        const ProcessResult inlets = runGdal({"ogrinfo", "-ro", "-q", "-al", shape.string(), "-where", "boundary_r = 'closed'"},
+                                             dir.path());
+        EXPECT_TRUE(contains(inlets.standard_output, "id (String) = PJ")) << inlets.standard_output;
+    }
+}
+
+struct KnownPoint {
+    const char* crs;
+    double x, y;      // in the CRS
+    double lon, lat;  // worked out by hand
+};
+
+// The reservoir of the one-pipe network placed at a point whose longitude and latitude are
+// known: the GeoJSON files hold it reprojected, the GeoPackage as given.
+TEST(GisLayers, KnownPointsLandAtTheirLongitudeAndLatitude) {
+    // Web Mercator: x = R lon, y = R ln tan(pi/4 + lat/2), R = 6378137 m; for 10 deg E, 45 deg N
+    // x = 1113194.908 m, y = 5621521.486 m. UTM 33N: the central meridian 15 deg E lies at
+    // E 500000, the equator at N 0. EPSG:4326 is latitude first by its authority: x must
+    // still be read as longitude.
+    const std::vector<KnownPoint> cases = {
+        {"EPSG:3857", 1113194.9079327357, 5621521.486192066, 10.0, 45.0},
+        {"EPSG:32633", 500000.0, 0.0, 15.0, 0.0},
+        {"EPSG:4326", 7.5, 46.25, 7.5, 46.25},
+    };
+    const std::string network = readFile(fixturePath("zones_one_pipe.inp"));
+    for (const KnownPoint& c : cases) {
+        TempDir dir;
+        std::string placed = network.substr(0, network.find("[COORDINATES]"));
+        char coordinates[200];
+        std::snprintf(coordinates, sizeof coordinates, "[COORDINATES]\nR1 %.10f %.10f\nJ1 %.10f %.10f\n\n[END]\n", c.x,
+                      c.y, c.x + 0.001, c.y);
+        testing::writeFile(dir / "net.inp", placed + coordinates);
+        const ProcessResult run = runZones({"net.inp", fixturePath("zones_one_pipe.nodes.txt").string(), "--crs", c.crs,
+                                            "--output", "z"},
+                                           dir.path());
+        ASSERT_EQ(run.exit_status, 0) << c.crs << run.standard_error;
+        const std::string nodes = readFile(dir / "z.nodes.geojson");
+        EXPECT_FALSE(contains(nodes, "wdnpart_crs")) << c.crs;
+        const size_t feature = nodes.find("\"id\": \"R1\"");
+        const size_t at = nodes.find("\"coordinates\": [ ", feature);
+        ASSERT_NE(at, std::string::npos) << nodes;
+        char* end = nullptr;
+        const double lon = std::strtod(nodes.c_str() + at + 17, &end);
+        const double lat = std::strtod(end + 1, nullptr);
+        EXPECT_NEAR(lon, c.lon, 1e-6) << c.crs;
+        EXPECT_NEAR(lat, c.lat, 1e-6) << c.crs;
+
+        const ProcessResult kept = runGdal({"ogrinfo", "-ro", "-q", "z.zones.gpkg", "nodes", "-where", "id = 'R1'"}, dir.path());
+        const size_t point = kept.standard_output.find("POINT (");
+        ASSERT_NE(point, std::string::npos) << kept.standard_output;
+        const double x = std::strtod(kept.standard_output.c_str() + point + 7, &end);
+        const double y = std::strtod(end, nullptr);
+        EXPECT_NEAR(x, c.x, 1e-6 * std::max(1.0, std::fabs(c.x))) << c.crs;
+        EXPECT_NEAR(y, c.y, 1e-6 * std::max(1.0, std::fabs(c.y))) << c.crs;
+    }
+}
+
+struct BadCrs {
+    const char* value;
+    int exit_status;
+    const char* message;
+};
+
+TEST(GisLayers, CrsThatIsNotAnEpsgCodeProjKnowsIsRefusedBeforeAnyFile) {
+    const std::vector<BadCrs> cases = {
+        {"EPSG:999999", 1, "wdnzones: PROJ knows no coordinate reference system EPSG:999999\n"},
+        {"WGS84", 1, "wdnzones: invalid coordinate reference system (EPSG:N): 'WGS84'\n"},
+        {"EPSG:", 1, "wdnzones: invalid coordinate reference system (EPSG:N): 'EPSG:'\n"},
+        {"EPSG:-4326", 1, "wdnzones: invalid coordinate reference system (EPSG:N): 'EPSG:-4326'\n"},
+        {"EPSG:4326x", 1, "wdnzones: invalid coordinate reference system (EPSG:N): 'EPSG:4326x'\n"},
+    };
+    for (const BadCrs& c : cases) {
+        TempDir dir;
+        const ProcessResult run = runZones({fixturePath("zones_one_pipe.inp").string(),
+                                            fixturePath("zones_one_pipe.nodes.txt").string(), "--crs", c.value,
+                                            "--output", "z"},
+                                           dir.path());
+        EXPECT_EQ(run.exit_status, c.exit_status) << c.value;
+        EXPECT_EQ(run.standard_error.substr(0, run.standard_error.find('\n') + 1), c.message) << c.value;
+        EXPECT_EQ(run.standard_output, "") << c.value;
+        EXPECT_TRUE(fs::is_empty(dir.path())) << c.value;
+    }
+}
+
+// Nodes without coordinates in the file are marked, and so are their links; a node that no
+// source reaches after closing has no pressure figure.
+TEST(GisLayers, CompletedCoordinatesAndUnreachedNodesAreMarked) {
+    TempDir dir;
+    std::string network = readFile(fixturePath("zones_three_loops.inp"));
+    const size_t coordinates = network.find("[COORDINATES]");
+    const size_t j9 = network.find("\nJ9 ", coordinates);
+    ASSERT_NE(j9, std::string::npos);
+    network.erase(j9, network.find('\n', j9 + 1) - j9);
+    testing::writeFile(dir / "net.inp", network);
+    const ProcessResult run =
+        runZones({"net.inp", fixturePath("zones_three_loops.nodes.txt").string(), "--output", "z"}, dir.path());
+    ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+    EXPECT_EQ(idsWhere(dir.path(), "nodes", "completed = 1"), std::set<std::string>{"J9"});
+    EXPECT_EQ(idsWhere(dir.path(), "links", "completed = 1"), (std::set<std::string>{"PK", "P9", "P12"}));
+    // Loop B of zone 1 (J5 to J8) loses its inlet PJ with one feed: no pressure there.
+    EXPECT_EQ(idsWhere(dir.path(), "nodes", "kind = 'junction' AND min_pressure_after IS NULL"),
+              (std::set<std::string>{"J5", "J6", "J7", "J8"}));
+}
+
+}  // namespace
+}  // namespace wdn
