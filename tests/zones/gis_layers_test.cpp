@@ -224,6 +224,20 @@ TEST(GisLayers, CompletedCoordinatesAndUnreachedNodesAreMarked) {
     ASSERT_EQ(run.exit_status, 0) << run.standard_error;
     EXPECT_EQ(idsWhere(dir.path(), "nodes", "completed = 1"), std::set<std::string>{"J9"});
     EXPECT_EQ(idsWhere(dir.path(), "links", "completed = 1"), (std::set<std::string>{"PK", "P9", "P12"}));
+    // The page draws J9 (node 8) hollow and its links dotted, nothing else.
+    const std::string page = readFile(dir / "z.report.html");
+    std::set<std::string> hollow, dotted;
+    for (size_t at = page.find("<circle "); at != std::string::npos; at = page.find("<circle ", at + 1)) {
+        const std::string element = page.substr(at, page.find('>', at) - at);
+        if (contains(element, " hollow\"")) hollow.insert(element.substr(element.find("data-n=")));
+    }
+    for (size_t at = page.find("<polyline "); at != std::string::npos; at = page.find("<polyline ", at + 1)) {
+        const std::string element = page.substr(at, page.find('>', at) - at);
+        if (contains(element, " done\"")) dotted.insert(element.substr(element.find("data-l=")));
+    }
+    EXPECT_EQ(hollow, std::set<std::string>{"data-n=\"8\"/"});
+    // Links in file order: PK is link 10, P9 11, P12 14.
+    EXPECT_EQ(dotted, (std::set<std::string>{"data-l=\"10\"/", "data-l=\"11\"/", "data-l=\"14\"/"}));
     // Loop B of zone 1 (J5 to J8) loses its inlet PJ with one feed: no pressure there.
     EXPECT_EQ(idsWhere(dir.path(), "nodes", "kind = 'junction' AND min_pressure_after IS NULL"),
               (std::set<std::string>{"J5", "J6", "J7", "J8"}));
