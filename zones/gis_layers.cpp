@@ -1,6 +1,7 @@
 #include "zones/gis_layers.h"
 
 #include <cpl_error.h>
+#include <gdal_alg.h>
 #include <gdal_priv.h>
 #include <ogr_geometry.h>
 #include <ogr_spatialref.h>
@@ -159,34 +160,137 @@ bool writeLinks(OGRLayer& layer, const ZoneAssessment& a) {
     return true;
 }
 
-// The outline's distance: a quarter of the median length of the drawn links, so that the
-// bands around neighbouring pipes merge into one area without swallowing the next zone.
-double outlineDistance(const ZoneModel& model) {
-    std::vector<double> lengths;
-    for (const ZoneLink& link : model.links) {
-        if (link.start < 0 || link.end < 0) continue;
-        const double length = lineOf(model, link).get_Length();
-        if (length > 0) lengths.push_back(length);
+// Zone outlines from a grid: every cell that a zone's node lies in or one of its inside
+// links passes through belongs to that zone (the first zone to reach a cell keeps it), and
+// GDAL turns each zone's cells into polygons. Time and memory grow with the links' length
+// in cells and the grid's size, not with the geometry's complexity, as buffering and
+// unions of millions of lines would.
+struct ZoneGrid {
+    double min_x = 0.0, max_y = 0.0, cell = 1.0;
+    int columns = 1, rows = 1;
+    std::vector<int32_t> cells;  // zone position + 1, 0 for none; rows from the north
+
+    // The cell's side: half the median length of the drawn links, so that a typical pipe
+    // crosses a few cells, but at least 1/4096 of the network's larger side.
+    explicit ZoneGrid(const ZoneModel& model) {
+        double max_x = 0.0, min_y = 0.0;
+        bool first = true;
+        std::vector<double> lengths;
+        const auto include = [&](const MapPoint& p) {
+            if (first) {
+                min_x = max_x = p.x;
+                min_y = max_y = p.y;
+                first = false;
+            }
+            min_x = std::min(min_x, p.x);
+            max_x = std::max(max_x, p.x);
+            min_y = std::min(min_y, p.y);
+            max_y = std::max(max_y, p.y);
+        };
+        for (const ZoneNode& node : model.nodes) include(node.position);
+        for (const ZoneLink& link : model.links) {
+            if (link.start < 0 || link.end < 0) continue;
+            for (const MapPoint& p : link.vertices) include(p);
+            const double length = lineOf(model, link).get_Length();
+            if (length > 0) lengths.push_back(length);
+        }
+        if (!lengths.empty()) {
+            std::nth_element(lengths.begin(), lengths.begin() + lengths.size() / 2, lengths.end());
+            cell = lengths[lengths.size() / 2] / 2;
+        }
+        constexpr double most_cells = 4096;
+        cell = std::max(cell, std::max(max_x - min_x, max_y - min_y) / most_cells);
+        if (!(cell > 0)) cell = 1.0;
+        // One cell of margin on every side.
+        min_x -= cell;
+        max_y += cell;
+        columns = static_cast<int>(std::ceil((max_x - min_x) / cell)) + 2;
+        rows = static_cast<int>(std::ceil((max_y - min_y) / cell)) + 2;
+        cells.assign(static_cast<size_t>(columns) * rows, 0);
     }
-    if (lengths.empty()) return 1.0;
-    std::nth_element(lengths.begin(), lengths.begin() + lengths.size() / 2, lengths.end());
-    return lengths[lengths.size() / 2] / 4;
+
+    void mark(int column, int row, int32_t zone) {
+        if (column < 0 || row < 0 || column >= columns || row >= rows) return;
+        int32_t& value = cells[static_cast<size_t>(row) * columns + column];
+        if (value == 0) value = zone + 1;
+    }
+    double gridX(double x) const { return (x - min_x) / cell; }
+    double gridY(double y) const { return (max_y - y) / cell; }
+    void markPoint(const MapPoint& p, int32_t zone) {
+        mark(static_cast<int>(std::floor(gridX(p.x))), static_cast<int>(std::floor(gridY(p.y))), zone);
+    }
+    // Every cell the segment passes through (Amanatides and Woo's traversal), so that a
+    // line's cells always join edge to edge.
+    void markSegment(const MapPoint& a, const MapPoint& b, int32_t zone) {
+        const double x0 = gridX(a.x), y0 = gridY(a.y), x1 = gridX(b.x), y1 = gridY(b.y);
+        int column = static_cast<int>(std::floor(x0)), row = static_cast<int>(std::floor(y0));
+        const int last_column = static_cast<int>(std::floor(x1)), last_row = static_cast<int>(std::floor(y1));
+        const double dx = x1 - x0, dy = y1 - y0;
+        const int step_x = dx > 0 ? 1 : -1, step_y = dy > 0 ? 1 : -1;
+        const double delta_x = dx != 0 ? std::fabs(1 / dx) : INFINITY, delta_y = dy != 0 ? std::fabs(1 / dy) : INFINITY;
+        double next_x = dx != 0 ? ((dx > 0 ? column + 1 - x0 : x0 - column) * delta_x) : INFINITY;
+        double next_y = dy != 0 ? ((dy > 0 ? row + 1 - y0 : y0 - row) * delta_y) : INFINITY;
+        mark(column, row, zone);
+        const int steps = std::abs(last_column - column) + std::abs(last_row - row);
+        for (int i = 0; i < steps; ++i) {
+            if (next_x < next_y) {
+                next_x += delta_x;
+                column += step_x;
+            } else {
+                next_y += delta_y;
+                row += step_y;
+            }
+            mark(column, row, zone);
+        }
+    }
+};
+
+// One multipolygon per zone, empty for a zone without a cell; false when GDAL fails.
+bool zoneOutlines(const ZoneAssessment& a, const ZoneGrid& grid, std::vector<OGRMultiPolygon>& outlines) {
+    outlines.assign(a.zones.size(), OGRMultiPolygon());
+    GDALDriver* raster_driver = GetGDALDriverManager()->GetDriverByName("MEM");
+    GDALDriver* vector_driver = GetGDALDriverManager()->GetDriverByName("Memory");
+    if (raster_driver == nullptr || vector_driver == nullptr) return false;
+    Dataset raster(raster_driver->Create("", grid.columns, grid.rows, 1, GDT_Int32, nullptr));
+    Dataset vector(vector_driver->Create("", 0, 0, 0, GDT_Unknown, nullptr));
+    if (raster == nullptr || vector == nullptr) return false;
+    // North up: the grid's top left corner and its cell size.
+    double transform[6] = {grid.min_x, grid.cell, 0.0, grid.max_y, 0.0, -grid.cell};
+    raster->SetGeoTransform(transform);
+    GDALRasterBand* band = raster->GetRasterBand(1);
+    if (band->RasterIO(GF_Write, 0, 0, grid.columns, grid.rows, const_cast<int32_t*>(grid.cells.data()), grid.columns,
+                       grid.rows, GDT_Int32, 0, 0, nullptr) != CE_None)
+        return false;
+    OGRLayer* pieces = vector->CreateLayer("pieces", nullptr, wkbPolygon, nullptr);
+    OGRFieldDefn zone_field("zone", OFTInteger);
+    if (pieces == nullptr || pieces->CreateField(&zone_field) != OGRERR_NONE) return false;
+    // The band is its own mask: cells of no zone give no polygon.
+    if (GDALPolygonize(band, band, OGRLayer::ToHandle(pieces), 0, nullptr, nullptr, nullptr) != CE_None) return false;
+    pieces->ResetReading();
+    for (auto& piece : *pieces) {
+        const int zone = piece->GetFieldAsInteger(0) - 1;
+        const OGRGeometry* geometry = piece->GetGeometryRef();
+        if (zone < 0 || zone >= static_cast<int>(outlines.size()) || geometry == nullptr) continue;
+        outlines[zone].addGeometry(geometry);
+    }
+    return true;
 }
 
 bool writeZones(OGRLayer& layer, const ZoneAssessment& a) {
     const ZoneModel& model = a.model;
-    const double distance = outlineDistance(model);
-    char method[160];
-    std::snprintf(method, sizeof method, "%s%.6g%s", std::string(page::outline_before_distance).c_str(), distance,
-                  std::string(page::outline_after_distance).c_str());
-    std::vector<OGRGeometryCollection> parts(a.zones.size());
-    for (const ZoneNode& node : model.nodes) parts[node.zone].addGeometry(std::make_unique<OGRPoint>(node.position.x, node.position.y).get());
+    ZoneGrid grid(model);
+    for (size_t i = 0; i < model.nodes.size(); ++i) grid.markPoint(model.nodes[i].position, model.nodes[i].zone);
     for (size_t i = 0; i < model.links.size(); ++i) {
         const ZoneLink& link = model.links[i];
         if (link.start < 0 || link.end < 0 || a.roles.boundary[i]) continue;
-        OGRLineString line = lineOf(model, link);
-        parts[model.nodes[link.start].zone].addGeometry(&line);
+        const std::vector<MapPoint> path = linkPath(model, link);
+        for (size_t k = 1; k < path.size(); ++k) grid.markSegment(path[k - 1], path[k], model.nodes[link.start].zone);
     }
+    std::vector<OGRMultiPolygon> outlines;
+    if (!zoneOutlines(a, grid, outlines)) return false;
+    char method[160];
+    std::snprintf(method, sizeof method, "%s%.6g%s", std::string(page::outline_before_cell).c_str(), grid.cell,
+                  std::string(page::outline_after_cell).c_str());
     std::vector<double> lowest(a.zones.size(), no_value);
     for (size_t i = 0; i < model.nodes.size(); ++i) {
         const double pressure = lowestPressureAfter(a, i);
@@ -197,9 +301,6 @@ bool writeZones(OGRLayer& layer, const ZoneAssessment& a) {
     }
     for (size_t z = 0; z < a.zones.size(); ++z) {
         const ZoneFigures& zone = a.zones[z];
-        std::unique_ptr<OGRGeometry> outline(parts[z].Buffer(distance, 4));
-        if (outline == nullptr) return false;
-        std::unique_ptr<OGRGeometry> multi(OGRGeometryFactory::forceToMultiPolygon(outline.release()));
         OGRFeature feature(layer.GetLayerDefn());
         feature.SetField("zone", zone.label);
         feature.SetField("nodes", zone.nodes());
@@ -210,33 +311,54 @@ bool writeZones(OGRLayer& layer, const ZoneAssessment& a) {
         feature.SetField("boundary_links", zone.boundary_links);
         feature.SetField("failed_checks", failedZoneChecks(zone).c_str());
         feature.SetField("outline", method);
-        feature.SetGeometry(multi.get());
+        feature.SetGeometry(&outlines[z]);
         if (!addFeature(layer, feature)) return false;
     }
     return true;
 }
 
+// Closes the dataset; false when GDAL reported a failure while flushing it.
+bool closeDataset(Dataset& dataset) {
+    CPLErrorReset();
+    GDALClose(dataset.release());
+    return CPLGetLastErrorType() != CE_Failure;
+}
+
 // Runs `write` on a fresh dataset of `driver_name` at a temporary name beside `file_name`,
-// and renames it into place when the writing and GDAL's closing of the file succeeded.
+// then `amend` on the closed file opened again (none when null), and renames it into place
+// when the writing and GDAL's closing of the file succeeded.
 template <typename Write>
-Status writeDataset(const char* driver_name, const std::string& file_name, Write write) {
+Status writeDataset(const char* driver_name, const std::string& file_name, Write write,
+                    bool (*amend)(GDALDataset&) = nullptr) {
     const QuietGdal quiet;
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driver_name);
     if (driver == nullptr) return failure(file_name, std::string(text::gis_no_driver) + driver_name);
-    const std::string temporary = file_name + ".part";
+    // The temporary keeps the extension, by which GDAL knows the format when opening it.
+    const size_t dot = file_name.rfind('.');
+    const std::string temporary = file_name.substr(0, dot) + ".part" + file_name.substr(dot);
     VSIUnlink(temporary.c_str());
-    Dataset dataset(driver->Create(temporary.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-    if (dataset == nullptr) return failure(file_name, QuietGdal::lastMessage());
-    bool written = dataset->StartTransaction() == OGRERR_NONE || !dataset->TestCapability(ODsCTransactions);
-    written = written && write(*dataset);
-    if (written && dataset->TestCapability(ODsCTransactions)) written = dataset->CommitTransaction() == OGRERR_NONE;
-    std::string detail = written ? std::string() : QuietGdal::lastMessage();
-    // Closing flushes the file: only a close without error leaves a whole one.
-    CPLErrorReset();
-    GDALClose(dataset.release());
-    if (CPLGetLastErrorType() == CE_Failure) {
-        if (written) detail = QuietGdal::lastMessage();
-        written = false;
+    bool written = false;
+    std::string detail;
+    {
+        Dataset dataset(driver->Create(temporary.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+        if (dataset == nullptr) return failure(file_name, QuietGdal::lastMessage());
+        const bool transactions = dataset->TestCapability(ODsCTransactions);
+        written = !transactions || dataset->StartTransaction() == OGRERR_NONE;
+        written = written && write(*dataset);
+        if (written && transactions) written = dataset->CommitTransaction() == OGRERR_NONE;
+        if (!written) detail = QuietGdal::lastMessage();
+        // Closing flushes the file: only a close without error leaves a whole one.
+        if (!closeDataset(dataset) && written) {
+            written = false;
+            detail = QuietGdal::lastMessage();
+        }
+    }
+    if (written && amend != nullptr) {
+        const char* drivers[] = {driver_name, nullptr};
+        Dataset dataset(GDALDataset::Open(temporary.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers));
+        written = dataset != nullptr && amend(*dataset);
+        written = dataset != nullptr && closeDataset(dataset) && written;
+        if (!written) detail = QuietGdal::lastMessage();
     }
     if (written && std::rename(temporary.c_str(), file_name.c_str()) != 0) {
         written = false;
@@ -247,6 +369,19 @@ Status writeDataset(const char* driver_name, const std::string& file_name, Write
         return failure(file_name, detail);
     }
     return {};
+}
+
+// GDAL gives a layer without a CRS GeoPackage's undefined geographic SRS (0); model
+// coordinates are planar: the undefined Cartesian SRS (-1) says so. Done on the finished
+// file, as GDAL still builds the spatial indexes while the layers are written.
+bool markUndefinedCartesian(GDALDataset& dataset) {
+    for (const char* update : {"UPDATE gpkg_geometry_columns SET srs_id = -1",
+                               "UPDATE gpkg_contents SET srs_id = -1 WHERE data_type = 'features'"}) {
+        CPLErrorReset();
+        dataset.ExecuteSQL(update, nullptr, nullptr);
+        if (CPLGetLastErrorType() == CE_Failure) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -264,18 +399,8 @@ Status writeZoneGeoPackage(const std::string& file_name, const ZoneAssessment& a
         OGRLayer* nodes = createLayer(dataset, "nodes", wkbPoint, srs.get(), node_fields, nullptr);
         OGRLayer* links = nodes ? createLayer(dataset, "links", wkbLineString, srs.get(), link_fields, nullptr) : nullptr;
         OGRLayer* zones = links ? createLayer(dataset, "zones", wkbMultiPolygon, srs.get(), zone_fields, nullptr) : nullptr;
-        if (zones == nullptr || !writeNodes(*nodes, a) || !writeLinks(*links, a) || !writeZones(*zones, a)) return false;
-        if (srs != nullptr) return true;
-        // GDAL gives a layer without a CRS GeoPackage's undefined geographic SRS (0); model
-        // coordinates are planar: the undefined Cartesian SRS (-1) says so.
-        for (const char* update : {"UPDATE gpkg_geometry_columns SET srs_id = -1",
-                                   "UPDATE gpkg_contents SET srs_id = -1 WHERE data_type = 'features'"}) {
-            CPLErrorReset();
-            dataset.ExecuteSQL(update, nullptr, nullptr);
-            if (CPLGetLastErrorType() == CE_Failure) return false;
-        }
-        return true;
-    });
+        return zones != nullptr && writeNodes(*nodes, a) && writeLinks(*links, a) && writeZones(*zones, a);
+    }, crs_code == 0 ? markUndefinedCartesian : nullptr);
 }
 
 Status writeZoneGeoJson(const std::string& nodes_file, const std::string& links_file, const ZoneAssessment& a,

@@ -23,8 +23,9 @@ inline constexpr std::string_view role_name_boundary_node = "boundary";
 inline constexpr std::string_view check_connected = "not connected";
 inline constexpr std::string_view check_reached = "nodes cut off from every source";
 
-inline constexpr std::string_view outline_before_distance = "nodes and inside links buffered by ";
-inline constexpr std::string_view outline_after_distance = " model units";
+inline constexpr std::string_view outline_before_cell = "grid cells of side ";
+inline constexpr std::string_view outline_after_cell =
+    " (model units) that its nodes and inside links touch, a cell to the zone first met in file order";
 inline constexpr std::string_view model_coordinates = "model coordinates";
 
 inline constexpr std::string_view head_before_title =

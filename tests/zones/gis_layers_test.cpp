@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -45,6 +46,31 @@ std::set<std::string> idsWhere(const fs::path& folder, const std::string& layer,
         ids.insert(info.standard_output.substr(start, info.standard_output.find('\n', start) - start));
     }
     return ids;
+}
+
+struct Box {
+    double min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
+};
+
+// The bounding box of the points of the zones layer's geometry that `where` selects.
+Box outlineBox(const fs::path& folder, const std::string& where) {
+    const ProcessResult info = runGdal({"ogrinfo", "-ro", "-q", "z.zones.gpkg", "zones", "-where", where}, folder);
+    const size_t at = info.standard_output.find("MULTIPOLYGON (");
+    EXPECT_NE(at, std::string::npos) << info.standard_output;
+    Box box;
+    const char* p = info.standard_output.c_str() + (at == std::string::npos ? info.standard_output.size() : at + 14);
+    while (*p != '\0' && *p != '\n') {
+        if (*p == '(' || *p == ',' || *p == ')' || *p == ' ') {
+            ++p;
+            continue;
+        }
+        char* end = nullptr;
+        const double x = std::strtod(p, &end);
+        const double y = std::strtod(end, &end);
+        box = {std::min(box.min_x, x), std::min(box.min_y, y), std::max(box.max_x, x), std::max(box.max_y, y)};
+        p = end;
+    }
+    return box;
 }
 
 struct CrsCase {
@@ -103,8 +129,19 @@ TEST(GisLayers, EachLayerHasItsGeometryTypeAndTheDeclaredCrs) {
             EXPECT_TRUE(contains(node.standard_output, attribute)) << attribute << "\n" << node.standard_output;
         const ProcessResult zone = runGdal({"ogrinfo", "-ro", "-q", "z.zones.gpkg", "zones", "-where", "zone = 1"}, dir.path());
         for (const char* attribute : {"nodes (Integer) = 4", "mean_demand (Real) = 4", "failed_checks (String) = \n",
-                                      "outline (String) = nodes and inside links buffered by 2.5 model units"})
+                                      "outline (String) = grid cells of side 5 (model units) that its nodes and inside"})
             EXPECT_TRUE(contains(zone.standard_output, attribute)) << attribute << "\n" << zone.standard_output;
+        // Each outline spans its own loop (zone 0 from R1 at x 0 to x 20, zone 1 from 40
+        // to 50, both from y 10 to 20) and keeps clear of the other's nodes.
+        for (const auto& [where, low, high, other] : {std::tuple{"zone = 0", 0.0, 20.0, 40.0},
+                                                      std::tuple{"zone = 1", 40.0, 50.0, 20.0}}) {
+            const Box box = outlineBox(dir.path(), where);
+            EXPECT_LE(box.min_x, low) << where;
+            EXPECT_GE(box.max_x, high) << where;
+            EXPECT_LE(box.min_y, 10.0) << where;
+            EXPECT_GE(box.max_y, 20.0) << where;
+            EXPECT_TRUE(other > high ? box.max_x < other : box.min_x > other) << where;
+        }
     }
 }
 
@@ -207,6 +244,24 @@ TEST(GisLayers, CrsThatIsNotAnEpsgCodeProjKnowsIsRefusedBeforeAnyFile) {
         EXPECT_EQ(run.standard_output, "") << c.value;
         EXPECT_TRUE(fs::is_empty(dir.path())) << c.value;
     }
+}
+
+// A GIS file that cannot be put in place fails the run after the others are written, and
+// leaves no temporary behind.
+TEST(GisLayers, FileThatCannotBeWrittenEndsWithStatus2AndNoTemporary) {
+    TempDir dir;
+    fs::create_directory(dir / "z.zones.gpkg");
+    const ProcessResult run = runZones({fixturePath("zones_two_loops.inp").string(),
+                                        fixturePath("zones_two_loops.nodes.txt").string(), "--output", "z"},
+                                       dir.path());
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.standard_error.rfind("wdnzones: cannot write z.zones.gpkg: ", 0), 0u) << run.standard_error;
+    EXPECT_FALSE(contains(run.standard_output, "Written: "));
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"z.links.geojson", "z.nodes.geojson", "z.report.html", "z.zoned.inp",
+                                            "z.zones.gpkg", "z.zones.rpt"}));
+    EXPECT_TRUE(fs::is_directory(dir / "z.zones.gpkg"));
 }
 
 // Nodes without coordinates in the file are marked, and so are their links; a node that no
