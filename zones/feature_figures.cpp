@@ -1,5 +1,7 @@
 #include "zones/feature_figures.h"
 
+#include <algorithm>
+
 #include "zones/report_texts.h"
 
 namespace wdn {
@@ -48,6 +50,25 @@ std::vector<char> boundaryNodes(const ZoneAssessment& a) {
 double lowestPressureAfter(const ZoneAssessment& a, size_t node) {
     if (node >= a.reached.size() || !a.reached[node] || node >= a.after.min_pressure.size()) return no_value;
     return a.after.min_pressure[node];
+}
+
+MapBounds mapBounds(const ZoneModel& model) {
+    MapBounds bounds;
+    bool first = true;
+    const auto include = [&](const MapPoint& p) {
+        if (first) {
+            bounds = {p.x, p.y, p.x, p.y};
+            first = false;
+        }
+        bounds.min_x = std::min(bounds.min_x, p.x);
+        bounds.max_x = std::max(bounds.max_x, p.x);
+        bounds.min_y = std::min(bounds.min_y, p.y);
+        bounds.max_y = std::max(bounds.max_y, p.y);
+    };
+    for (const ZoneNode& node : model.nodes) include(node.position);
+    for (const ZoneLink& link : model.links)
+        for (const MapPoint& p : link.vertices) include(p);
+    return bounds;
 }
 
 std::vector<MapPoint> linkPath(const ZoneModel& model, const ZoneLink& link) {

@@ -27,6 +27,12 @@ std::vector<char> boundaryNodes(const ZoneAssessment& assessment);
 // figure from the engine means nothing.
 double lowestPressureAfter(const ZoneAssessment& assessment, size_t node);
 
+// The smallest box around every node and every vertex; all 0 for a model without nodes.
+struct MapBounds {
+    double min_x = 0.0, min_y = 0.0, max_x = 0.0, max_y = 0.0;
+};
+MapBounds mapBounds(const ZoneModel& model);
+
 // A link's points from its start node through its vertices to its end node.
 std::vector<MapPoint> linkPath(const ZoneModel& model, const ZoneLink& link);
 

@@ -173,24 +173,13 @@ struct ZoneGrid {
     // The cell's side: half the median length of the drawn links, so that a typical pipe
     // crosses a few cells, but at least 1/4096 of the network's larger side.
     explicit ZoneGrid(const ZoneModel& model) {
-        double max_x = 0.0, min_y = 0.0;
-        bool first = true;
+        const MapBounds bounds = mapBounds(model);
+        min_x = bounds.min_x;
+        max_y = bounds.max_y;
+        const double max_x = bounds.max_x, min_y = bounds.min_y;
         std::vector<double> lengths;
-        const auto include = [&](const MapPoint& p) {
-            if (first) {
-                min_x = max_x = p.x;
-                min_y = max_y = p.y;
-                first = false;
-            }
-            min_x = std::min(min_x, p.x);
-            max_x = std::max(max_x, p.x);
-            min_y = std::min(min_y, p.y);
-            max_y = std::max(max_y, p.y);
-        };
-        for (const ZoneNode& node : model.nodes) include(node.position);
         for (const ZoneLink& link : model.links) {
             if (link.start < 0 || link.end < 0) continue;
-            for (const MapPoint& p : link.vertices) include(p);
             const double length = lineOf(model, link).get_Length();
             if (length > 0) lengths.push_back(length);
         }

@@ -79,24 +79,11 @@ struct MapFrame {
     double min_x = 0.0, max_y = 0.0, scale = 1.0, offset_x = 0.0, offset_y = 0.0;
 
     explicit MapFrame(const ZoneModel& model) {
-        double min_y = 0.0, max_x = 0.0;
-        bool first = true;
-        const auto include = [&](const MapPoint& p) {
-            if (first) {
-                min_x = max_x = p.x;
-                min_y = max_y = p.y;
-                first = false;
-            }
-            min_x = std::min(min_x, p.x);
-            max_x = std::max(max_x, p.x);
-            min_y = std::min(min_y, p.y);
-            max_y = std::max(max_y, p.y);
-        };
-        for (const ZoneNode& node : model.nodes) include(node.position);
-        for (const ZoneLink& link : model.links)
-            for (const MapPoint& p : link.vertices) include(p);
-        const double span_x = max_x - min_x;
-        const double span_y = max_y - min_y;
+        const MapBounds bounds = mapBounds(model);
+        min_x = bounds.min_x;
+        max_y = bounds.max_y;
+        const double span_x = bounds.max_x - bounds.min_x;
+        const double span_y = bounds.max_y - bounds.min_y;
         const double usable_x = map_width - 2 * map_margin;
         const double usable_y = map_height - 2 * map_margin;
         if (span_x > 0 || span_y > 0)
