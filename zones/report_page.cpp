@@ -264,7 +264,9 @@ void writeVerdictAndTable(TextOutput& out, const ZoneAssessment& a, const std::v
                  std::to_string(a.zones.size()) + ": " + failing + std::string(page::verdict_end));
     out.text("</p>\n");
     out.text(page::zones_heading);
-    out.text("<table id=\"zone-table\">\n<thead><tr>");
+    // The table scrolls within its box, its header kept in view, so that many zones do not
+    // push the plots far down the page.
+    out.text("<div class=\"table-box\"><table id=\"zone-table\">\n<thead><tr>");
     const std::string headers[] = {
         std::string(page::column_zone),
         std::string(page::column_checks),
@@ -304,7 +306,7 @@ void writeVerdictAndTable(TextOutput& out, const ZoneAssessment& a, const std::v
                  numberCell(zone.cut_off_nodes) + numberCell(lowest[z]) + "<td>" + escapeHtml(where) + "</td>" +
                  numberCell(zone.low_pressure_junctions) + "</tr>\n");
     }
-    out.text("</tbody>\n</table>\n");
+    out.text("</tbody>\n</table></div>\n");
 }
 
 // Round numbers for an axis from `low` to `high`: about five steps of 1, 2 or 5 times a power of ten.
