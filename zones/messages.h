@@ -104,25 +104,6 @@ inline constexpr std::string_view figure_warnings_after = "Engine warnings after
 inline constexpr std::string_view figure_run_before = "Hydraulic run before closing";
 inline constexpr std::string_view figure_run_after = "Hydraulic run after closing";
 
-// Labels of a zone's own figures.
-inline constexpr std::string_view zone_junctions = "Junctions";
-inline constexpr std::string_view zone_reservoirs = "Reservoirs";
-inline constexpr std::string_view zone_tanks = "Tanks";
-inline constexpr std::string_view zone_base_demand = "Total base demand";
-inline constexpr std::string_view zone_mean_demand = "Mean demand over the run";
-inline constexpr std::string_view zone_demand_volume = "Demand over the run (flow units x hours)";
-inline constexpr std::string_view zone_pipe_length = "Pipe length";
-inline constexpr std::string_view zone_components = "Connected components";
-inline constexpr std::string_view zone_sources = "Sources inside";
-inline constexpr std::string_view zone_boundary_links = "Boundary links";
-inline constexpr std::string_view zone_inlets = "Kept inlets";
-inline constexpr std::string_view zone_reaches_source = "Reaches a source after closing";
-inline constexpr std::string_view zone_cut_off = "Nodes cut off from every source";
-inline constexpr std::string_view zone_min_pressure = "Minimum pressure after closing";
-inline constexpr std::string_view zone_low_pressure = "Demand junctions below the minimum pressure";
-
-inline constexpr std::string_view value_yes = "yes";
-inline constexpr std::string_view value_no = "no";
 inline constexpr std::string_view value_none = "none";
 inline constexpr std::string_view value_undefined = "n/a";
 inline constexpr std::string_view value_completed = "completed";

@@ -421,7 +421,7 @@ void writeBoundaryTable(TextOutput& out, const ZoneAssessment& a) {
 
 // The figures that the tooltips show, by the node and link positions of the map's data-n
 // and data-l attributes.
-void writeFigureData(TextOutput& out, const ZoneAssessment& a, const std::vector<std::string>& colours) {
+void writeFigureData(TextOutput& out, const ZoneAssessment& a) {
     const ZoneModel& model = a.model;
     const ZoneUnits& u = model.units;
     out.text("<script type=\"application/json\" id=\"figures\">{\"units\":{\"flow\":" + escapeJson(u.flow) +
@@ -433,8 +433,7 @@ void writeFigureData(TextOutput& out, const ZoneAssessment& a, const std::vector
              ",\"diameter\":" + escapeJson(page::tip_diameter) + ",\"length\":" + escapeJson(page::tip_length) +
              ",\"flow\":" + escapeJson(page::tip_flow) + ",\"role\":" + escapeJson(page::tip_role) + "},\n\"zones\":[");
     for (size_t z = 0; z < a.zones.size(); ++z)
-        out.text(std::string(z ? "," : "") + "{\"label\":" + std::to_string(a.zones[z].label) + ",\"colour\":\"" +
-                 colours[z] + "\"}");
+        out.text(std::string(z ? "," : "") + "{\"label\":" + std::to_string(a.zones[z].label) + "}");
     out.text("],\n\"nodes\":[");
     for (size_t i = 0; i < model.nodes.size(); ++i) {
         const ZoneNode& node = model.nodes[i];
@@ -483,7 +482,7 @@ bool writeZoneReport(const std::string& file_name, const ZoneAssessment& a) {
     writeBoundaryTable(out, a);
     out.text(page::formula_note);
     out.text(page::main_end);
-    writeFigureData(out, a, colours);
+    writeFigureData(out, a);
     out.text("<script>\n");
     out.text(report_assets::script);
     out.text("</script>\n");

@@ -41,8 +41,6 @@ std::string pressureText(const ZoneAssessment& assessment, double pressure, int3
            std::string(text::value_at_time) + formatClock(time);
 }
 
-std::string yesNo(bool value) { return std::string(value ? text::value_yes : text::value_no); }
-
 int32_t countMarked(const std::vector<char>& marks) {
     int32_t count = 0;
     for (const char mark : marks) count += mark != 0;
@@ -150,28 +148,6 @@ std::vector<FigureRow> globalFigureRows(const ZoneAssessment& a) {
         {text::figure_warnings_after, warningsText(a.after)},
     };
     return rows;
-}
-
-std::vector<FigureRow> zoneFigureRows(const ZoneAssessment& a, const ZoneFigures& zone) {
-    std::string inlets;
-    for (const int32_t link : zone.inlets) inlets += (inlets.empty() ? "" : ", ") + a.model.links[link].id;
-    return {
-        {text::zone_junctions, std::to_string(zone.junctions)},
-        {text::zone_reservoirs, std::to_string(zone.reservoirs)},
-        {text::zone_tanks, std::to_string(zone.tanks)},
-        {text::zone_base_demand, formatFigure(zone.base_demand)},
-        {text::zone_mean_demand, formatFigure(zone.mean_demand)},
-        {text::zone_demand_volume, formatFigure(zone.demand_volume)},
-        {text::zone_pipe_length, formatFigure(zone.pipe_length)},
-        {text::zone_components, std::to_string(zone.components)},
-        {text::zone_sources, std::to_string(zone.sources())},
-        {text::zone_boundary_links, std::to_string(zone.boundary_links)},
-        {text::zone_inlets, inlets.empty() ? std::string(text::value_none) : inlets},
-        {text::zone_reaches_source, yesNo(zone.cut_off_nodes == 0)},
-        {text::zone_cut_off, std::to_string(zone.cut_off_nodes)},
-        {text::zone_min_pressure, pressureText(a, zone.min_pressure, zone.min_pressure_node, zone.min_pressure_time)},
-        {text::zone_low_pressure, std::to_string(zone.low_pressure_junctions)},
-    };
 }
 
 bool readZoneModel(const std::string& network_name, const std::string& table_name, ZoneModel& model,

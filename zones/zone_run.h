@@ -32,7 +32,6 @@ struct FigureRow {
 };
 
 std::vector<FigureRow> globalFigureRows(const ZoneAssessment& assessment);
-std::vector<FigureRow> zoneFigureRows(const ZoneAssessment& assessment, const ZoneFigures& zone);
 
 // Seconds as h:mm:ss.
 std::string formatClock(long seconds);
