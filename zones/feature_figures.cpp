@@ -79,6 +79,10 @@ std::vector<MapPoint> linkPath(const ZoneModel& model, const ZoneLink& link) {
     return path;
 }
 
+double zoneLowestPressure(const ZoneFigures& zone) {
+    return zone.min_pressure_node >= 0 ? zone.min_pressure : no_value;
+}
+
 bool linkCompleted(const ZoneModel& model, const ZoneLink& link) {
     return (link.start >= 0 && model.nodes[link.start].completed) || (link.end >= 0 && model.nodes[link.end].completed);
 }

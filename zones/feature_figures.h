@@ -36,6 +36,9 @@ MapBounds mapBounds(const ZoneModel& model);
 // A link's points from its start node through its vertices to its end node.
 std::vector<MapPoint> linkPath(const ZoneModel& model, const ZoneLink& link);
 
+// The lowest junction pressure of the zone after closing; NaN when it has none.
+double zoneLowestPressure(const ZoneFigures& zone);
+
 // A link drawn to or from a node whose coordinates were completed.
 bool linkCompleted(const ZoneModel& model, const ZoneLink& link);
 

@@ -280,14 +280,6 @@ bool writeZones(OGRLayer& layer, const ZoneAssessment& a) {
     char method[160];
     std::snprintf(method, sizeof method, "%s%.6g%s", std::string(page::outline_before_cell).c_str(), grid.cell,
                   std::string(page::outline_after_cell).c_str());
-    std::vector<double> lowest(a.zones.size(), no_value);
-    for (size_t i = 0; i < model.nodes.size(); ++i) {
-        const double pressure = lowestPressureAfter(a, i);
-        double& zone_lowest = lowest[model.nodes[i].zone];
-        if (model.nodes[i].kind == NodeKind::junction && std::isfinite(pressure) &&
-            !(pressure >= zone_lowest))
-            zone_lowest = pressure;
-    }
     for (size_t z = 0; z < a.zones.size(); ++z) {
         const ZoneFigures& zone = a.zones[z];
         OGRFeature feature(layer.GetLayerDefn());
@@ -296,7 +288,7 @@ bool writeZones(OGRLayer& layer, const ZoneAssessment& a) {
         feature.SetField("junctions", zone.junctions);
         feature.SetField("mean_demand", zone.mean_demand);
         feature.SetField("pipe_length", zone.pipe_length);
-        setReal(feature, "min_pressure_after", lowest[z]);
+        setReal(feature, "min_pressure_after", zoneLowestPressure(zone));
         feature.SetField("boundary_links", zone.boundary_links);
         feature.SetField("failed_checks", failedZoneChecks(zone).c_str());
         feature.SetField("outline", method);

@@ -242,9 +242,9 @@ std::string numberCell(double value) {
     return "<td class=\"n\" data-v=\"" + sortKey(value) + "\">" + escapeHtml(formatFigure(value)) + "</td>";
 }
 
-std::vector<double> zoneLowestPressure(const ZoneAssessment& a) {
+std::vector<double> zonesLowestPressure(const ZoneAssessment& a) {
     std::vector<double> lowest;
-    for (const ZoneFigures& zone : a.zones) lowest.push_back(zone.min_pressure_node >= 0 ? zone.min_pressure : no_value);
+    for (const ZoneFigures& zone : a.zones) lowest.push_back(zoneLowestPressure(zone));
     return lowest;
 }
 
@@ -286,7 +286,7 @@ void writeVerdictAndTable(TextOutput& out, const ZoneAssessment& a, const std::v
     };
     for (const std::string& header : headers) out.text("<th>" + header + "</th>");
     out.text("</tr></thead>\n<tbody>\n");
-    const std::vector<double> lowest = zoneLowestPressure(a);
+    const std::vector<double> lowest = zonesLowestPressure(a);
     for (size_t z = 0; z < a.zones.size(); ++z) {
         const ZoneFigures& zone = a.zones[z];
         const std::string checks = failedZoneChecks(zone);
@@ -386,7 +386,7 @@ void writePlots(TextOutput& out, const ZoneAssessment& a, const std::vector<std:
     }
     out.text(page::plots_heading);
     writeBarPlot(out, a, colours, page::plot_demand, u.flow, demand, no_value, {});
-    writeBarPlot(out, a, colours, page::plot_pressure, u.pressure, zoneLowestPressure(a), a.min_pressure,
+    writeBarPlot(out, a, colours, page::plot_pressure, u.pressure, zonesLowestPressure(a), a.min_pressure,
                  page::plot_required);
     writeBarPlot(out, a, colours, page::plot_sizes, page::plot_nodes_unit, nodes, no_value, {});
 }
