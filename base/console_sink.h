@@ -39,6 +39,15 @@ public:
     std::string all;
 };
 
+// One console line in the host's green bold markup, followed by a line end.
+void printHighlighted(Console& console, std::string_view text);
+
+// "\nCould not open the file :", the name and "\n(Fatal Error!)": wdnpart's text for every
+// file that cannot be opened, and the same for one whose contents did not all reach the disk.
+std::string openFailureText(std::string_view file_name);
+std::string writeFailureText(std::string_view file_name);
+void printOpenFailure(Console& console, std::string_view file_name);
+
 // Drops everything: for a phase whose lines another program's run does not show.
 class QuietConsole final : public Console {
 public:

@@ -61,10 +61,8 @@ void buildAdjacencyLists(GraphTables& graph) {
     const LinkEndIndex link_ends = buildLinkEndIndex(graph);
     graph.adjacency.clear();
     graph.adjacency.reserve(graph.vertices.size());
-    graph.adjacency_total = 0;
     for (size_t v = 0; v < graph.vertices.size(); ++v) {
         graph.adjacency.push_back(buildAdjacencyList(graph, link_ends, static_cast<int32_t>(v)));
-        graph.adjacency_total += static_cast<int32_t>(graph.adjacency.back().size());
     }
 }
 

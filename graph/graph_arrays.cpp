@@ -1,4 +1,4 @@
-#include <iostream>
+#include <string>
 #include <string_view>
 
 #include "graph/graph_phase.h"
@@ -78,12 +78,13 @@ ArrayFormCounts buildArrayForms(const GraphTables& graph, int32_t edge_weight_ty
     return counts;
 }
 
-void printArrayFormWarnings(const ArrayFormCounts& counts) {
+void printArrayFormWarnings(Console& console, const ArrayFormCounts& counts) {
     using namespace graph_messages;
-    if (counts.links_left_out > 0) std::cerr << count_warning_before << counts.links_left_out << links_left_out_after;
-    if (counts.duplicate_vertices > 0) {
-        std::cerr << count_warning_before << counts.duplicate_vertices << duplicate_vertices_after;
-    }
+    const auto warn = [&](int32_t count, std::string_view after) {
+        if (count > 0) console.error(std::string(count_warning_before) + std::to_string(count) + std::string(after));
+    };
+    warn(counts.links_left_out, links_left_out_after);
+    warn(counts.duplicate_vertices, duplicate_vertices_after);
 }
 
 void setVertexWeights(const GraphTables& graph, int32_t node_weight_type, GraphArrays& arrays) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/console_sink.h"
 #include "base/exit_status.h"
 #include "graph/graph_phase.h"
 #include "graph/graph_tables.h"
@@ -59,7 +60,7 @@ struct ArrayFormCounts {
 ArrayFormCounts buildArrayForms(const GraphTables& graph, int32_t edge_weight_type, GraphArrays& arrays);
 
 // One warning line for each kind of thing left out, none when nothing was.
-void printArrayFormWarnings(const ArrayFormCounts& counts);
+void printArrayFormWarnings(Console& console, const ArrayFormCounts& counts);
 
 void setVertexWeights(const GraphTables& graph, int32_t node_weight_type, GraphArrays& arrays);
 

@@ -77,7 +77,6 @@ void buildVertexIndex(GraphTables& graph) {
 void buildGraphTables(const NetworkTables& network, float pump_diameter_factor, GraphTables& graph) {
     buildVertexTable(network, graph);
     buildEdgeTable(network, pump_diameter_factor, graph);
-    graph.xadjsize = static_cast<int32_t>(graph.vertices.size()) + 1;
     buildVertexIndex(graph);
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "graph/identifier_index.h"
+#include "base/identifier_index.h"
 
 namespace wdn {
 
@@ -51,8 +51,6 @@ struct GraphTables {
     VertexTable vertices;
     EdgeTable edges;
     AdjacencyLists adjacency;
-    int32_t xadjsize = 0;
-    int32_t adjacency_total = 0;
     float pipe_mean_diameter = 0.0f;
     // Lookups done once: the first vertex of each identifier (for findVertex) and, for every
     // vertex, the first vertex with its identifier (itself unless the identifier repeats),

@@ -1,10 +1,9 @@
 #include "network/coordinate_completion.h"
 
-#include <iostream>
 #include <string_view>
-#include <functional>
 #include <vector>
 
+#include "base/identifier_index.h"
 #include "network/messages.h"
 
 namespace wdn {
@@ -17,7 +16,8 @@ namespace text = network_messages;
 // would otherwise cost one write per node on the unbuffered standard error.
 class BatchedLines {
 public:
-    explicit BatchedLines(std::ostream& stream) : stream_(stream) {}
+    using Write = void (Console::*)(std::string_view);
+    BatchedLines(Console& console, Write write) : console_(console), write_(write) {}
     ~BatchedLines() { flush(); }
     void add(std::string_view before, std::string_view id) {
         pending_ += before;
@@ -27,68 +27,43 @@ public:
     }
     void flush() {
         if (pending_.empty()) return;
-        stream_ << pending_;
+        (console_.*write_)(pending_);
         pending_.clear();
     }
 
 private:
-    std::ostream& stream_;
+    Console& console_;
+    Write write_;
     std::string pending_;
-};
-
-// Identifiers by open addressing; one probe sequence of views per lookup, no node per
-// entry, for tables of a million nodes.
-class IdentifierSet {
-public:
-    explicit IdentifierSet(size_t most) {
-        size_t capacity = 16;
-        while (capacity < 2 * most) capacity *= 2;
-        slots_.resize(capacity);
-        used_.resize(capacity, false);
-        mask_ = capacity - 1;
-    }
-    // False when the identifier was already in the set.
-    bool insert(std::string_view id) {
-        size_t slot = std::hash<std::string_view>{}(id) & mask_;
-        while (used_[slot]) {
-            if (slots_[slot] == id) return false;
-            slot = (slot + 1) & mask_;
-        }
-        used_[slot] = true;
-        slots_[slot] = id;
-        return true;
-    }
-
-private:
-    std::vector<std::string_view> slots_;
-    std::vector<bool> used_;
-    size_t mask_ = 0;
 };
 
 }  // namespace
 
-int32_t completeCoordinates(NetworkTables& network) {
+void completeCoordinates(NetworkTables& network, Console& console) {
     std::vector<Coordinate>& coordinates = network.coordinates;
-    // No reallocation below, so the views into the coordinates' identifiers stay valid.
     coordinates.reserve(coordinates.size() + network.reservoirs.size() + network.junctions.size() +
                         network.tanks.size());
-    IdentifierSet known(coordinates.capacity());
-    for (const Coordinate& coordinate : coordinates) known.insert(coordinate.id);
+    const auto id_of = [&](int32_t position) { return std::string_view(coordinates[position].id); };
+    IdentifierIndex known;
+    known.reserve(coordinates.capacity());
+    for (size_t position = 0; position < coordinates.size(); ++position) {
+        known.insert(coordinates[position].id, static_cast<int32_t>(position), id_of);
+    }
 
-    // The node's own identifier stands in the set for the record added for it.
-    auto add_missing = [&](const std::string& id, std::string_view line, BatchedLines& console) {
-        if (!known.insert(id)) return;
+    auto add_missing = [&](const std::string& id, std::string_view line, BatchedLines& lines) {
+        const auto added_position = static_cast<int32_t>(coordinates.size());
+        if (known.insert(id, added_position, id_of) != added_position) return;
         Coordinate& added = coordinates.emplace_back();
         added.id = id;
         added.has_coordinates = false;
-        console.add(line, id);
+        lines.add(line, id);
     };
     {
-        BatchedLines out(std::cout);
+        BatchedLines out(console, &Console::output);
         for (const Reservoir& reservoir : network.reservoirs) add_missing(reservoir.id, text::added_reservoir, out);
     }
     {
-        BatchedLines err(std::cerr);
+        BatchedLines err(console, &Console::error);
         for (const Junction& junction : network.junctions) add_missing(junction.id, text::added_junction, err);
         for (const Tank& tank : network.tanks) add_missing(tank.id, text::added_tank, err);
     }
@@ -109,7 +84,6 @@ int32_t completeCoordinates(NetworkTables& network) {
         coordinate.x = mean_x;
         coordinate.y = mean_y;
     }
-    return 0;
 }
 
 }  // namespace wdn

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <iostream>
 
 #include "network/coordinate_completion.h"
 #include "network/messages.h"
@@ -39,25 +38,25 @@ bool loadNetworkInput(const std::string& input_name, NetworkInput& input) {
     return read_whole;
 }
 
-int32_t readNetworkSections(NetworkInput& input, NetworkTables& network) {
-    int32_t status = captureStoredSections(input, network);
-    std::cerr << text::reading_junctions;
-    status += readJunctions(input, network);
-    std::cerr << text::reading_reservoirs;
-    status += readReservoirs(input, network);
-    std::cerr << text::reading_tanks;
-    status += readTanks(input, network);
-    std::cerr << text::reading_nodes;
-    status += readCoordinates(input, network);
-    std::cerr << text::fixing_coordinates;
-    status += completeCoordinates(network);
-    std::cerr << text::reading_pipes;
-    status += readPipes(input, network);
-    std::cerr << text::reading_pumps;
-    status += readPumps(input, network);
-    std::cerr << text::reading_valves;
-    status += readValves(input, network);
-    return status;
+int32_t readNetworkSections(NetworkInput& input, NetworkTables& network, Console& console) {
+    captureStoredSections(input, network, console);
+    console.error(text::reading_junctions);
+    int32_t missing = readJunctions(input, network, console);
+    console.error(text::reading_reservoirs);
+    missing += readReservoirs(input, network, console);
+    console.error(text::reading_tanks);
+    missing += readTanks(input, network, console);
+    console.error(text::reading_nodes);
+    missing += readCoordinates(input, network, console);
+    console.error(text::fixing_coordinates);
+    completeCoordinates(network, console);
+    console.error(text::reading_pipes);
+    missing += readPipes(input, network, console);
+    console.error(text::reading_pumps);
+    missing += readPumps(input, network, console);
+    console.error(text::reading_valves);
+    missing += readValves(input, network, console);
+    return missing;
 }
 
 }  // namespace wdn

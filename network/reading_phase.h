@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/console_sink.h"
 #include "network/network_input.h"
 #include "network/network_tables.h"
 
@@ -16,6 +17,6 @@ void buildSectionKeywords(NetworkTables& network);
 
 // The reading phase: capture, the seven readers and coordinate completion, with their
 // console lines; returns the number of missing section headers.
-int32_t readNetworkSections(NetworkInput& input, NetworkTables& network);
+int32_t readNetworkSections(NetworkInput& input, NetworkTables& network, Console& console);
 
 }  // namespace wdn

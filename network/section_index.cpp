@@ -1,7 +1,5 @@
 #include "network/section_index.h"
 
-#include <iostream>
-
 #include "network/line_reader.h"
 #include "network/messages.h"
 
@@ -72,8 +70,10 @@ bool DataLines::next(FieldList& fields) {
     return false;
 }
 
-void printMissingSection(std::string_view header) {
-    std::cerr << network_messages::missing_header_before << header << network_messages::missing_header_after;
+void writeMissingSection(Console& console, std::string_view header) {
+    console.error(network_messages::missing_header_before);
+    console.error(header);
+    console.error(network_messages::missing_header_after);
 }
 
 }  // namespace wdn

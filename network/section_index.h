@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/console_sink.h"
 #include "network/line_reader.h"
 #include "network/network_input.h"
 
@@ -46,7 +47,7 @@ private:
     bool positioned_ = false;
 };
 
-// The missing-section message for `header`, on standard error.
-void printMissingSection(std::string_view header);
+// The missing-section message for `header`.
+void writeMissingSection(Console& console, std::string_view header);
 
 }  // namespace wdn

@@ -16,10 +16,10 @@ namespace text = network_messages;
 
 // Calls `add` with the fields of every data line of every section with `header`.
 template <typename Add>
-int32_t readSection(NetworkInput& input, std::string_view header, Add add) {
+int32_t readSection(NetworkInput& input, Console& console, std::string_view header, Add add) {
     DataLines lines(input, header);
     if (!lines.found()) {
-        printMissingSection(header);
+        writeMissingSection(console, header);
         return 1;
     }
     FieldList fields;
@@ -47,8 +47,8 @@ void takeLinkEnds(Link& link, std::span<const std::string_view> fields) {
 
 }  // namespace
 
-int32_t readJunctions(NetworkInput& input, NetworkTables& network) {
-    return readSection(input, text::junctions_header, [&](std::span<const std::string_view> fields) {
+int32_t readJunctions(NetworkInput& input, NetworkTables& network, Console& console) {
+    return readSection(input, console, text::junctions_header, [&](std::span<const std::string_view> fields) {
         Junction& junction = network.junctions.emplace_back();
         junction.id = fieldText(fields, 0);
         junction.elevation = fieldNumber(fields, 1);
@@ -57,8 +57,8 @@ int32_t readJunctions(NetworkInput& input, NetworkTables& network) {
     });
 }
 
-int32_t readReservoirs(NetworkInput& input, NetworkTables& network) {
-    return readSection(input, text::reservoirs_header, [&](std::span<const std::string_view> fields) {
+int32_t readReservoirs(NetworkInput& input, NetworkTables& network, Console& console) {
+    return readSection(input, console, text::reservoirs_header, [&](std::span<const std::string_view> fields) {
         Reservoir& reservoir = network.reservoirs.emplace_back();
         reservoir.id = fieldText(fields, 0);
         reservoir.head = fieldNumber(fields, 1);
@@ -66,8 +66,8 @@ int32_t readReservoirs(NetworkInput& input, NetworkTables& network) {
     });
 }
 
-int32_t readTanks(NetworkInput& input, NetworkTables& network) {
-    return readSection(input, text::tanks_header, [&](std::span<const std::string_view> fields) {
+int32_t readTanks(NetworkInput& input, NetworkTables& network, Console& console) {
+    return readSection(input, console, text::tanks_header, [&](std::span<const std::string_view> fields) {
         Tank& tank = network.tanks.emplace_back();
         tank.id = fieldText(fields, 0);
         tank.elevation = fieldNumber(fields, 1);
@@ -80,8 +80,8 @@ int32_t readTanks(NetworkInput& input, NetworkTables& network) {
     });
 }
 
-int32_t readCoordinates(NetworkInput& input, NetworkTables& network) {
-    return readSection(input, text::coordinates_header, [&](std::span<const std::string_view> fields) {
+int32_t readCoordinates(NetworkInput& input, NetworkTables& network, Console& console) {
+    return readSection(input, console, text::coordinates_header, [&](std::span<const std::string_view> fields) {
         Coordinate& coordinate = network.coordinates.emplace_back();
         coordinate.id = fieldText(fields, 0);
         coordinate.x = fieldNumber(fields, 1);
@@ -90,8 +90,8 @@ int32_t readCoordinates(NetworkInput& input, NetworkTables& network) {
     });
 }
 
-int32_t readPipes(NetworkInput& input, NetworkTables& network) {
-    return readSection(input, text::pipes_header, [&](std::span<const std::string_view> fields) {
+int32_t readPipes(NetworkInput& input, NetworkTables& network, Console& console) {
+    return readSection(input, console, text::pipes_header, [&](std::span<const std::string_view> fields) {
         Pipe& pipe = network.pipes.emplace_back();
         takeLinkEnds(pipe, fields);
         pipe.length = fieldNumber(fields, 3);
@@ -102,16 +102,16 @@ int32_t readPipes(NetworkInput& input, NetworkTables& network) {
     });
 }
 
-int32_t readPumps(NetworkInput& input, NetworkTables& network) {
-    return readSection(input, text::pumps_header, [&](std::span<const std::string_view> fields) {
+int32_t readPumps(NetworkInput& input, NetworkTables& network, Console& console) {
+    return readSection(input, console, text::pumps_header, [&](std::span<const std::string_view> fields) {
         Pump& pump = network.pumps.emplace_back();
         takeLinkEnds(pump, fields);
         pump.parameters = joinFields(fields, 3, " ");
     });
 }
 
-int32_t readValves(NetworkInput& input, NetworkTables& network) {
-    return readSection(input, text::valves_header, [&](std::span<const std::string_view> fields) {
+int32_t readValves(NetworkInput& input, NetworkTables& network, Console& console) {
+    return readSection(input, console, text::valves_header, [&](std::span<const std::string_view> fields) {
         Valve& valve = network.valves.emplace_back();
         takeLinkEnds(valve, fields);
         valve.diameter = fieldNumber(fields, 3);

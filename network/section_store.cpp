@@ -19,23 +19,22 @@ void buildSectionKeywords(NetworkTables& network) {
     }
 }
 
-int32_t captureStoredSections(NetworkInput& input, NetworkTables& network) {
+void captureStoredSections(NetworkInput& input, NetworkTables& network, Console& console) {
     std::vector<SectionText>& entries = network.sections;
     for (size_t i = 0; i < entries.size(); ++i) {
         const std::string& keyword = entries[i].keyword;
         auto same_keyword = [&](const SectionText& other) { return other.keyword == keyword; };
         const auto rank = static_cast<size_t>(std::count_if(entries.begin(), entries.begin() + i, same_keyword));
         const bool is_last = std::none_of(entries.begin() + i + 1, entries.end(), same_keyword);
-        entries[i].body = captureSection(input, keyword, rank, is_last);
+        entries[i].body = captureSection(input, console, keyword, rank, is_last);
     }
-    return 0;
 }
 
-std::string captureSection(NetworkInput& input, std::string_view keyword, size_t first_section,
-                           bool takes_later_sections) {
+std::string captureSection(NetworkInput& input, Console& console, std::string_view keyword,
+                           size_t first_section, bool takes_later_sections) {
     const std::vector<size_t> found = findSections(input, keyword);
     if (found.empty()) {
-        printMissingSection(keyword);
+        writeMissingSection(console, keyword);
         return {};
     }
     if (first_section >= found.size()) return {};

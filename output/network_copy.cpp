@@ -146,8 +146,6 @@ void writeCoordinates(TextOutput& copy, const NetworkTables& network) {
 
 }  // namespace
 
-bool openNetworkCopy(const std::string& network_copy_name, TextOutput& copy) { return copy.open(network_copy_name); }
-
 void writeStoredSections(TextOutput& copy, const NetworkTables& network) {
     for (const SectionText& entry : network.sections) {
         copy.text(text::stored_opening);
@@ -171,11 +169,11 @@ TextOutput formatNetworkCopy(const NetworkTables& network) {
     return copy;
 }
 
-int32_t writeNetworkCopy(const std::string& network_copy_name, TextOutput& formatted) {
-    return finishFormatted(openNetworkCopy(network_copy_name, formatted), formatted);
+Status writeNetworkCopy(const std::string& network_copy_name, TextOutput& formatted) {
+    return finishWriting(network_copy_name, formatted.open(network_copy_name), formatted);
 }
 
-int32_t writeNetworkCopy(const std::string& network_copy_name, const NetworkTables& network) {
+Status writeNetworkCopy(const std::string& network_copy_name, const NetworkTables& network) {
     TextOutput formatted = formatNetworkCopy(network);
     return writeNetworkCopy(network_copy_name, formatted);
 }

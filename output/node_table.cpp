@@ -2,10 +2,9 @@
 #include "output/table_texts.h"
 #include "output/tables.h"
 #include "output/writers.h"
+#include "output/writing.h"
 
 namespace wdn {
-
-bool openNodeTable(TextOutput& table, const std::string& node_table_name) { return table.open(node_table_name); }
 
 TextOutput formatNodeTable(const GraphTables& graph) {
     TextOutput table;
@@ -24,11 +23,11 @@ TextOutput formatNodeTable(const GraphTables& graph) {
     return table;
 }
 
-int32_t writeNodeTable(const std::string& node_table_name, TextOutput& formatted) {
-    return finishFormatted(openNodeTable(formatted, node_table_name), formatted);
+Status writeNodeTable(const std::string& node_table_name, TextOutput& formatted) {
+    return finishWriting(node_table_name, formatted.open(node_table_name), formatted);
 }
 
-int32_t writeNodeTable(const std::string& node_table_name, const GraphTables& graph) {
+Status writeNodeTable(const std::string& node_table_name, const GraphTables& graph) {
     TextOutput formatted = formatNodeTable(graph);
     return writeNodeTable(node_table_name, formatted);
 }

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "output/table_texts.h"
-#include "output/text_output.h"
+#include "base/text_output.h"
 
 namespace wdn {
 

@@ -6,15 +6,13 @@
 #include <string>
 
 #include "graph/graph_tables.h"
-#include "output/text_output.h"
+#include "base/text_output.h"
 
 namespace wdn {
 
-// Open (create or truncate) the table; false when it cannot be. openNodeTable has then written
-// the open-failure message; for the pipe table finishPipeTable writes it, after the messages
-// of the network copy that is written in between.
+// Opens (creates or truncates) the table; false when it cannot be. finishPipeTable then writes
+// the open-failure message, after the messages of the network copy written in between.
 bool openPipeTable(TextOutput& table, const std::string& pipe_table_name);
-bool openNodeTable(TextOutput& table, const std::string& node_table_name);
 
 // The vertex of the start (end) node of `edge`: the first vertex with its identifier, that
 // is the first coordinate record. -1 when there is none, after the message and the pause

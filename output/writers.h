@@ -6,20 +6,21 @@
 
 #include "base/console_sink.h"
 #include "base/exit_status.h"
+#include "base/status.h"
 #include "graph/graph_tables.h"
 #include "network/network_tables.h"
-#include "output/text_output.h"
+#include "base/text_output.h"
 #include "session/engine_session.h"
 
 namespace wdn {
 
-// Each writer returns 0 when its file was written whole, -1 when it could not be opened
-// or written (after its message). The network copy and the node table can also be
+// Each writer returns success when its file was written whole, a file error with its message
+// when it could not be opened or written. The network copy and the node table can also be
 // formatted first, in memory (on another thread while the run goes on), and written later
 // from that text: the file and its messages are the same.
-int32_t writeNetworkCopy(const std::string& network_copy_name, const NetworkTables& network);
+Status writeNetworkCopy(const std::string& network_copy_name, const NetworkTables& network);
 TextOutput formatNetworkCopy(const NetworkTables& network);
-int32_t writeNetworkCopy(const std::string& network_copy_name, TextOutput& formatted);
+Status writeNetworkCopy(const std::string& network_copy_name, TextOutput& formatted);
 
 // Also opens the toolkit again on the input; ends the run (exit status 5) when that fails.
 PhaseStatus writePipeTable(const std::string& pipe_table_name, const std::string& input_name,
@@ -40,8 +41,8 @@ PipeTableWriting startPipeTable(const std::string& pipe_table_name, const std::s
                                 EngineSession& session, std::launch launch = std::launch::async);
 PhaseStatus finishPipeTable(PipeTableWriting& writing, const GraphTables& graph, Console& console);
 
-int32_t writeNodeTable(const std::string& node_table_name, const GraphTables& graph);
+Status writeNodeTable(const std::string& node_table_name, const GraphTables& graph);
 TextOutput formatNodeTable(const GraphTables& graph);
-int32_t writeNodeTable(const std::string& node_table_name, TextOutput& formatted);
+Status writeNodeTable(const std::string& node_table_name, TextOutput& formatted);
 
 }  // namespace wdn

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <iostream>
+#include <string>
 #include <vector>
 
 #include "partition/messages.h"
@@ -22,7 +22,6 @@ namespace {
 class SilencedStandardOutput {
 public:
     SilencedStandardOutput() {
-        std::cout.flush();
         std::fflush(stdout);
         saved_ = dup(STDOUT_FILENO);
         if (saved_ < 0) return;
@@ -55,7 +54,7 @@ std::vector<idx_t> withSpareEntry(const std::vector<Weight>& values) {
 
 }  // namespace
 
-PartitionStatus callMetis(const PartitionGraph& graph, int32_t nparts, const MetisSettings& settings, int32_t* part) {
+Status callMetis(const PartitionGraph& graph, int32_t nparts, const MetisSettings& settings, int32_t* part) {
     idx_t vertex_count = graph.vertex_count;
     idx_t constraints = 1;
     idx_t zones = nparts;
@@ -97,11 +96,11 @@ PartitionStatus callMetis(const PartitionGraph& graph, int32_t nparts, const Met
         }
     }
     if (result != METIS_OK) {
-        std::cerr << partition_messages::metis_failed << result;
-        return PartitionStatus::failed;
+        return Status::failure(ExitStatus::partition_error,
+                               std::string(partition_messages::metis_failed) + std::to_string(result));
     }
     for (idx_t v = 0; v < vertex_count; ++v) part[v] = zone_of[static_cast<size_t>(v)];
-    return PartitionStatus::done;
+    return {};
 }
 
 }  // namespace wdn

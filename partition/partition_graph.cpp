@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <functional>
-#include <iostream>
 #include <numeric>
 #include <queue>
+#include <string>
 #include <tuple>
+#include <utility>
 
 #include "partition/messages.h"
 
@@ -15,14 +16,8 @@ namespace {
 
 namespace text = partition_messages;
 
-int32_t warnings_written = 0;
-
-// Every warning line of the partitioner goes through here, so that the objective line can
-// start on a line of its own after them.
-std::ostream& warningStream() {
-    ++warnings_written;
-    return std::cerr;
-}
+// A failure of the partitioner; the run ends with exit status 3.
+Status partitionFailure(std::string message) { return Status::failure(ExitStatus::partition_error, std::move(message)); }
 
 // METIS sums weights in 32-bit integers; totals are kept below this.
 constexpr int64_t weight_total_limit = int64_t{1} << 30;
@@ -71,7 +66,7 @@ void copyVertexWeights(PartitionGraph& graph, const int32_t* vwgt) {
 }
 
 // METIS 5.1.0 puts every vertex in one zone when a vertex weight is negative or all are 0.
-void repairVertexWeights(std::vector<int64_t>& vwgt) {
+void repairVertexWeights(std::vector<int64_t>& vwgt, PartitionerConsole& console) {
     bool negative = false;
     for (int64_t& weight : vwgt) {
         if (weight < 0) {
@@ -79,10 +74,10 @@ void repairVertexWeights(std::vector<int64_t>& vwgt) {
             negative = true;
         }
     }
-    if (negative) warningStream() << text::negative_node_weights;
+    if (negative) console.warning(text::negative_node_weights);
     if (std::all_of(vwgt.begin(), vwgt.end(), [](int64_t weight) { return weight == 0; })) {
         std::fill(vwgt.begin(), vwgt.end(), 1);
-        warningStream() << text::zero_node_weights;
+        console.warning(text::zero_node_weights);
     }
 }
 
@@ -100,7 +95,7 @@ int64_t scaledTotal(const std::vector<int64_t>& weights, int64_t factor) {
 // Divides non-negative weights by the smallest factor that brings their total below 2^30
 // (with one warning line); leaves them as they are when the total is within it. Every
 // scaled weight falls as the factor grows, so the factor is found by bisection.
-void scaleWeightsDown(std::vector<int64_t>& weights) {
+void scaleWeightsDown(std::vector<int64_t>& weights, PartitionerConsole& console) {
     if (scaledTotal(weights, 1) <= weight_total_limit) return;
     const int64_t heaviest = *std::max_element(weights.begin(), weights.end());
     int64_t low = 2;
@@ -116,7 +111,7 @@ void scaleWeightsDown(std::vector<int64_t>& weights) {
         }
     }
     for (int64_t& weight : weights) weight = scaledWeight(weight, low);
-    warningStream() << text::weights_scaled << low << text::weights_scaled_after;
+    console.warning(std::string(text::weights_scaled) + std::to_string(low) + std::string(text::weights_scaled_after));
 }
 
 // METIS 5.1.0 corrupts its memory in the refinement of an edge cut when links weigh 0
@@ -162,17 +157,18 @@ void dealOutVertices(const std::vector<int64_t>& vwgt, int32_t zones, int32_t* p
     }
 }
 
-bool zonesInRange(int32_t vertex_count, const int32_t* part, int32_t zones) {
+Status zonesInRange(int32_t vertex_count, const int32_t* part, int32_t zones) {
     for (int32_t v = 0; v < vertex_count; ++v) {
         if (part[v] < 0 || part[v] >= zones) {
-            std::cerr << text::zone_out_of_range << part[v] << text::zone_out_of_range_after << zones - 1;
-            return false;
+            return partitionFailure(std::string(text::zone_out_of_range) + std::to_string(part[v]) +
+                                    std::string(text::zone_out_of_range_after) + std::to_string(zones - 1));
         }
     }
-    return true;
+    return {};
 }
 
-void reportEmptyZones(int32_t vertex_count, const int32_t* part, int32_t zones, int32_t nparts) {
+void reportEmptyZones(int32_t vertex_count, const int32_t* part, int32_t zones, int32_t nparts,
+                      PartitionerConsole& console) {
     std::vector<char> used(static_cast<size_t>(zones), 0);
     int64_t used_count = 0;
     for (int32_t v = 0; v < vertex_count; ++v) {
@@ -181,7 +177,9 @@ void reportEmptyZones(int32_t vertex_count, const int32_t* part, int32_t zones, 
         seen = 1;
     }
     const int64_t empty = static_cast<int64_t>(nparts) - used_count;
-    if (empty > 0) warningStream() << text::empty_zones << empty << text::empty_zones_after;
+    if (empty > 0) {
+        console.warning(std::string(text::empty_zones) + std::to_string(empty) + std::string(text::empty_zones_after));
+    }
 }
 
 }  // namespace
@@ -196,7 +194,7 @@ PartitionGraph graphFromAdjacency(int32_t vertex_count, const int32_t* xadj, con
     return graph;
 }
 
-bool graphFromHypergraph(int32_t vertex_count, int32_t hyperedge_count, const int32_t* vwgt, const int32_t* eptr,
+Status graphFromHypergraph(int32_t vertex_count, int32_t hyperedge_count, const int32_t* vwgt, const int32_t* eptr,
                          const int32_t* eind, const int32_t* hewgt, PartitionGraph& graph) {
     graph = PartitionGraph{};
     graph.vertex_count = vertex_count;
@@ -207,8 +205,8 @@ bool graphFromHypergraph(int32_t vertex_count, int32_t hyperedge_count, const in
     for (int32_t e = 0; e < hyperedge_count; ++e) {
         const int32_t pins = eptr[e + 1] - eptr[e];
         if (pins != 2 || !in_graph(eind[eptr[e]]) || !in_graph(eind[eptr[e] + 1])) {
-            std::cerr << partition_messages::hyperedge_pins << e << partition_messages::hyperedge_pins_after << pins;
-            return false;
+            return partitionFailure(std::string(text::hyperedge_pins) + std::to_string(e) +
+                                    std::string(text::hyperedge_pins_after) + std::to_string(pins));
         }
         ++offsets[static_cast<size_t>(eind[eptr[e]]) + 1];
         ++offsets[static_cast<size_t>(eind[eptr[e] + 1]) + 1];
@@ -228,19 +226,20 @@ bool graphFromHypergraph(int32_t vertex_count, int32_t hyperedge_count, const in
     }
     buildMergedLists(graph, offsets.data(), neighbours.data(),
                      [&](int64_t j) { return weights[static_cast<size_t>(j)]; });
-    return true;
+    return {};
 }
 
-PartitionStatus partitionGraph(PartitionGraph& graph, int32_t nparts, const MetisSettings& settings, int32_t* part) {
+Status partitionGraph(PartitionGraph& graph, int32_t nparts, const MetisSettings& settings, int32_t* part,
+                      PartitionerConsole& console) {
     const int32_t n = graph.vertex_count;
-    if (n == 0) return PartitionStatus::done;
+    if (n == 0) return {};
     // METIS 5.1.0 fails on one zone (k-way by a floating-point exception).
     if (nparts == 1) {
         std::fill(part, part + n, 0);
-        return PartitionStatus::done;
+        return {};
     }
-    repairVertexWeights(graph.vwgt);
-    if (graph.negative_link_weights) warningStream() << text::negative_link_weights;
+    repairVertexWeights(graph.vwgt, console);
+    if (graph.negative_link_weights) console.warning(text::negative_link_weights);
     fitLinkWeights(graph, settings.scheme);
     // More zones than vertices leave zones empty whatever is done; METIS is asked only for
     // as many as there are vertices (its memory grows with the number of zones).
@@ -251,11 +250,11 @@ PartitionStatus partitionGraph(PartitionGraph& graph, int32_t nparts, const Meti
         // METIS 5.1.0 crashes on a graph without edges.
         dealOutVertices(graph.vwgt, zones, part);
     } else {
-        scaleWeightsDown(graph.vwgt);
-        scaleWeightsDown(graph.adjwgt);
-        const PartitionStatus status = callMetis(graph, zones, settings, part);
-        if (status != PartitionStatus::done) return status;
-        if (!zonesInRange(n, part, zones)) return PartitionStatus::failed;
+        scaleWeightsDown(graph.vwgt, console);
+        scaleWeightsDown(graph.adjwgt, console);
+        Status status = callMetis(graph, zones, settings, part);
+        if (status.ok()) status = zonesInRange(n, part, zones);
+        if (!status.ok()) return status;
     }
     if (settings.zone_weight_factor > 0) {
         const double total = static_cast<double>(std::accumulate(unscaled.begin(), unscaled.end(), int64_t{0}));
@@ -264,8 +263,8 @@ PartitionStatus partitionGraph(PartitionGraph& graph, int32_t nparts, const Meti
         const double limit = settings.zone_weight_factor * total / nparts * (1.0 + 1e-9);
         limitZoneWeights(graph, unscaled, zones, limit, part);
     }
-    reportEmptyZones(n, part, zones, nparts);
-    return PartitionStatus::done;
+    reportEmptyZones(n, part, zones, nparts, console);
+    return {};
 }
 
 int64_t edgeCut(int32_t vertex_count, const int32_t* xadj, const int32_t* adjncy, const int32_t* adjwgt,
@@ -315,7 +314,5 @@ int64_t hyperedgeCut(int32_t hyperedge_count, const int32_t* eptr, const int32_t
     }
     return cut;
 }
-
-int32_t partitionerWarningCount() { return warnings_written; }
 
 }  // namespace wdn

@@ -4,14 +4,31 @@
 // metis_call.cpp sees METIS itself.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
+
+#include "base/console_sink.h"
+#include "base/status.h"
 
 namespace wdn {
 
-enum class PartitionStatus {
-    done,
-    rejected,  // parameters outside the routine's contract; its complaint is written
-    failed,    // the partitioner could not run; its message is written
+// Where the partitioner's lines go during one run. A warning line carries no line end of
+// its own, so the run remembers whether one was written: the objective line then starts a
+// new line. Rejected parameters and failures are not written here: they end the run, and
+// their message comes back in its status (exit status 3).
+class PartitionerConsole {
+public:
+    explicit PartitionerConsole(Console& console) : console_(console) {}
+    void warning(std::string_view line) {
+        console_.error(line);
+        warned_ = true;
+    }
+    bool warned() const { return warned_; }
+    Console& console() { return console_; }
+
+private:
+    Console& console_;
+    bool warned_ = false;
 };
 
 // Undirected graph in compressed adjacency form without repeated neighbours or self loops;
@@ -30,9 +47,9 @@ struct PartitionGraph {
 PartitionGraph graphFromAdjacency(int32_t vertex_count, const int32_t* xadj, const int32_t* adjncy, const int32_t* vwgt,
                                   const int32_t* adjwgt);
 
-// From a hypergraph whose hyperedges have two pins each; false (after its message) when
-// one has another pin count or a pin outside 0..n-1.
-bool graphFromHypergraph(int32_t vertex_count, int32_t hyperedge_count, const int32_t* vwgt, const int32_t* eptr,
+// From a hypergraph whose hyperedges have two pins each; a failure when one has another pin
+// count or a pin outside 0..n-1.
+Status graphFromHypergraph(int32_t vertex_count, int32_t hyperedge_count, const int32_t* vwgt, const int32_t* eptr,
                          const int32_t* eind, const int32_t* hewgt, PartitionGraph& graph);
 
 // How METIS is to work.
@@ -48,8 +65,9 @@ struct MetisSettings {
 
 // Zones 0..nparts-1 for every vertex into `part` (n entries), nparts of at least 1. Handles
 // the graphs METIS mishandles without it, repairs the weights it mishandles (with a warning
-// line each), reports empty zones. Writes its own messages.
-PartitionStatus partitionGraph(PartitionGraph& graph, int32_t nparts, const MetisSettings& settings, int32_t* part);
+// line each), reports empty zones.
+Status partitionGraph(PartitionGraph& graph, int32_t nparts, const MetisSettings& settings, int32_t* part,
+                      PartitionerConsole& console);
 
 // The objectives, from the caller's own arrays and weights.
 int64_t edgeCut(int32_t vertex_count, const int32_t* xadj, const int32_t* adjncy, const int32_t* adjwgt,
@@ -70,9 +88,6 @@ void limitZoneWeights(const PartitionGraph& graph, const std::vector<int64_t>& v
 // METIS on a graph with edges and 2 <= nparts <= n, weights already fit for it (positive
 // sum, totals below 2^30). METIS writes diagnostics to standard output, which is the
 // host's console: they are kept off it.
-PartitionStatus callMetis(const PartitionGraph& graph, int32_t nparts, const MetisSettings& settings, int32_t* part);
-
-// Warning lines the partitioner has written so far in this process.
-int32_t partitionerWarningCount();
+Status callMetis(const PartitionGraph& graph, int32_t nparts, const MetisSettings& settings, int32_t* part);
 
 }  // namespace wdn

@@ -2,11 +2,9 @@
 
 #include <cmath>
 #include <iomanip>
-#include <iostream>
 #include <sstream>
 #include <string>
 
-#include "base/console.h"
 #include "partition/messages.h"
 #include "partition/routines.h"
 
@@ -35,19 +33,19 @@ Choice chooseRoutine(int32_t algorithm) {
     }
 }
 
-void printWeightLines(const RunParameters& parameters) {
+void printWeightLines(Console& console, const RunParameters& parameters) {
     switch (parameters.node_weight_type) {
         case 1:
-            printHighlighted(text::node_weight_length);
+            printHighlighted(console, text::node_weight_length);
             break;
         case 2:
-            printHighlighted(text::node_weight_demand);
+            printHighlighted(console, text::node_weight_demand);
             break;
         default:
-            printHighlighted(text::node_weight_unit);
+            printHighlighted(console, text::node_weight_unit);
             break;
     }
-    printHighlighted(parameters.edge_weight_type == 1 ? text::edge_weight_diameter : text::edge_weight_unit);
+    printHighlighted(console, parameters.edge_weight_type == 1 ? text::edge_weight_diameter : text::edge_weight_unit);
 }
 
 std::string unbalanceLine(float asymmetry) {
@@ -57,31 +55,31 @@ std::string unbalanceLine(float asymmetry) {
     return line.str();
 }
 
-void printAlgorithmLines(Choice choice, float asymmetry) {
+void printAlgorithmLines(Console& console, Choice choice, float asymmetry) {
     switch (choice) {
         case Choice::volume:
-            printHighlighted(text::volume_title);
-            printHighlighted(text::volume_routine);
+            printHighlighted(console, text::volume_title);
+            printHighlighted(console, text::volume_routine);
             break;
         case Choice::recursive:
-            printHighlighted(text::recursive_title);
-            printHighlighted(text::recursive_routine);
+            printHighlighted(console, text::recursive_title);
+            printHighlighted(console, text::recursive_routine);
             break;
         case Choice::kway:
-            printHighlighted(text::kway_title);
-            printHighlighted(text::kway_routine);
+            printHighlighted(console, text::kway_title);
+            printHighlighted(console, text::kway_routine);
             break;
         case Choice::hmetis_recursive:
-            printHighlighted(text::hmetis_title);
-            printHighlighted(text::hmetis_recursive_routine);
-            printHighlighted(unbalanceLine(asymmetry));
+            printHighlighted(console, text::hmetis_title);
+            printHighlighted(console, text::hmetis_recursive_routine);
+            printHighlighted(console, unbalanceLine(asymmetry));
             break;
         case Choice::hmetis_kway:
-            printHighlighted(text::hmetis_title);
-            printHighlighted(unbalanceLine(asymmetry));
+            printHighlighted(console, text::hmetis_title);
+            printHighlighted(console, unbalanceLine(asymmetry));
             break;
         case Choice::fallback:
-            printHighlighted(text::fallback_routine);
+            printHighlighted(console, text::fallback_routine);
             break;
     }
 }
@@ -113,11 +111,11 @@ bool arraysFit(const GraphArrays& arrays, size_t vertex_count, bool hypergraph) 
            isOffsetArray(arrays.xadj, vertex_count, arrays.adjncy.size());
 }
 
-PartitionStatus runChosenRoutine(Choice choice, const RunParameters& parameters, GraphArrays& arrays,
-                                 int32_t vertex_count, int64_t& objective) {
+Status runChosenRoutine(Choice choice, const RunParameters& parameters, GraphArrays& arrays, int32_t vertex_count,
+                        int64_t& objective, PartitionerConsole& console) {
     const auto metis = [&](MetisRoutine routine) {
         return partitionWithMetis(routine, vertex_count, arrays.xadj.data(), arrays.adjncy.data(), arrays.vwgt.data(),
-                                  arrays.adjwgt.data(), parameters.nparts, &objective, arrays.part.data());
+                                  arrays.adjwgt.data(), parameters.nparts, &objective, arrays.part.data(), console);
     };
     if (choice == Choice::recursive) return metis(MetisRoutine::part_graph_recursive);
     if (choice == Choice::kway) return metis(MetisRoutine::part_graph_kway);
@@ -129,39 +127,36 @@ PartitionStatus runChosenRoutine(Choice choice, const RunParameters& parameters,
     if (!truncatedAsymmetry(parameters.asymmetry, ubfactor)) {
         std::ostringstream shown;
         shown << parameters.asymmetry;
-        printRejectedUbfactor(routine, shown.str());
-        return PartitionStatus::rejected;
+        return rejectedUbfactor(routine, shown.str());
     }
     const int32_t options[1] = {0};
     const auto hyperedges = static_cast<int32_t>(arrays.netwgt.size());
     const auto call = routine == HmetisRoutine::part_recursive ? HMETIS_PartRecursive : HMETIS_PartKway;
     return call(vertex_count, hyperedges, arrays.vwgt.data(), arrays.netptr.data(), arrays.netind.data(),
-                arrays.netwgt.data(), parameters.nparts, ubfactor, options, arrays.part.data(), &objective);
+                arrays.netwgt.data(), parameters.nparts, ubfactor, options, arrays.part.data(), &objective, console);
 }
 
 }  // namespace
 
-PhaseStatus runPartitioner(const RunParameters& parameters, GraphArrays& arrays, GraphTables& graph) {
-    printWeightLines(parameters);
+Status runPartitioner(const RunParameters& parameters, GraphArrays& arrays, GraphTables& graph, Console& console) {
+    printWeightLines(console, parameters);
     const Choice choice = chooseRoutine(parameters.algorithm);
-    printAlgorithmLines(choice, parameters.asymmetry);
+    printAlgorithmLines(console, choice, parameters.asymmetry);
 
     const size_t vertex_count = graph.vertices.size();
     const bool hypergraph = choice == Choice::hmetis_recursive || choice == Choice::hmetis_kway;
     if (!arraysFit(arrays, vertex_count, hypergraph)) {
-        std::cerr << text::arrays_inconsistent;
-        return endRun(ExitStatus::partition_error);
+        return Status::failure(ExitStatus::partition_error, std::string(text::arrays_inconsistent));
     }
     arrays.part.assign(vertex_count, 0);
-    const int32_t warnings_before = partitionerWarningCount();
+    PartitionerConsole partitioner_console(console);
     int64_t objective = 0;
-    const PartitionStatus status =
-        runChosenRoutine(choice, parameters, arrays, static_cast<int32_t>(vertex_count), objective);
-    if (status != PartitionStatus::done) return endRun(ExitStatus::partition_error);
+    const Status status = runChosenRoutine(choice, parameters, arrays, static_cast<int32_t>(vertex_count), objective,
+                                           partitioner_console);
+    if (!status.ok()) return status;
 
-    // A warning line carries no line end of its own; the objective line starts a new one.
-    if (partitionerWarningCount() != warnings_before) std::cerr << text::after_warnings;
-    std::cerr << text::objective_label << objective << text::objective_end;
+    if (partitioner_console.warned()) console.error(text::after_warnings);
+    console.error(std::string(text::objective_label) + std::to_string(objective) + std::string(text::objective_end));
     for (size_t v = 0; v < vertex_count; ++v) graph.vertices[v].zone = arrays.part[v];
     return {};
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <string>
+#include <utility>
 
 #include "partition/messages.h"
 
@@ -24,22 +24,21 @@ bool acceptsUbfactor(HmetisRoutine routine, int32_t ubfactor) {
     return routine == HmetisRoutine::part_recursive ? ubfactor >= 1 && ubfactor <= 49 : ubfactor >= 5;
 }
 
-PartitionStatus partitionHypergraph(HmetisRoutine routine, int32_t nvtxs, int32_t nhedges, const int32_t* vwgts,
-                                    const int32_t* eptr, const int32_t* eind, const int32_t* hewgts, int32_t nparts,
-                                    int32_t ubfactor, int32_t* part, int64_t* edgecut) {
+Status rejected(std::string message) { return Status::failure(ExitStatus::partition_error, std::move(message)); }
+
+Status partitionHypergraph(HmetisRoutine routine, int32_t nvtxs, int32_t nhedges, const int32_t* vwgts,
+                           const int32_t* eptr, const int32_t* eind, const int32_t* hewgts, int32_t nparts,
+                           int32_t ubfactor, int32_t* part, int64_t* edgecut, PartitionerConsole& console) {
     if (nparts < 2) {
-        std::cerr << text::rejected_before << routineName(routine) << text::rejected_nparts << nparts
-                  << text::nparts_range;
-        return PartitionStatus::rejected;
+        return rejected(std::string(text::rejected_before) + std::string(routineName(routine)) +
+                        std::string(text::rejected_nparts) + std::to_string(nparts) + std::string(text::nparts_range));
     }
-    if (!acceptsUbfactor(routine, ubfactor)) {
-        printRejectedUbfactor(routine, std::to_string(ubfactor));
-        return PartitionStatus::rejected;
-    }
+    if (!acceptsUbfactor(routine, ubfactor)) return rejectedUbfactor(routine, std::to_string(ubfactor));
     // Two-pin hyperedges are edges: the hypergraph is the graph, its hyperedge cut the edge
     // cut, and METIS partitions it under the unbalance bound.
     PartitionGraph graph;
-    if (!graphFromHypergraph(nvtxs, nhedges, vwgts, eptr, eind, hewgts, graph)) return PartitionStatus::failed;
+    const Status built = graphFromHypergraph(nvtxs, nhedges, vwgts, eptr, eind, hewgts, graph);
+    if (!built.ok()) return built;
     MetisSettings settings;
     settings.ncuts = hmetis_trials;
     if (routine == HmetisRoutine::part_recursive) {
@@ -52,26 +51,24 @@ PartitionStatus partitionHypergraph(HmetisRoutine routine, int32_t nvtxs, int32_
         settings.ufactor = kwayUfactor(ubfactor, std::min(nparts, nvtxs));
         settings.zone_weight_factor = 1.0 + ubfactor / 100.0;
     }
-    const PartitionStatus status = partitionGraph(graph, nparts, settings, part);
-    if (status == PartitionStatus::done) *edgecut = hyperedgeCut(nhedges, eptr, eind, hewgts, part);
+    const Status status = partitionGraph(graph, nparts, settings, part, console);
+    if (status.ok()) *edgecut = hyperedgeCut(nhedges, eptr, eind, hewgts, part);
     return status;
 }
 
 }  // namespace
 
-void printRejectedUbfactor(HmetisRoutine routine, std::string_view shown) {
-    std::cerr << text::rejected_before << routineName(routine) << text::rejected_ubfactor << shown
-              << (routine == HmetisRoutine::part_recursive ? text::recursive_ubfactor_range
-                                                           : text::kway_ubfactor_range);
+Status rejectedUbfactor(HmetisRoutine routine, std::string_view shown) {
+    return rejected(std::string(text::rejected_before) + std::string(routineName(routine)) +
+                    std::string(text::rejected_ubfactor) + std::string(shown) +
+                    std::string(routine == HmetisRoutine::part_recursive ? text::recursive_ubfactor_range
+                                                                         : text::kway_ubfactor_range));
 }
 
-PartitionStatus partitionWithMetis(MetisRoutine routine, int32_t nvtxs, const int32_t* xadj, const int32_t* adjncy,
-                                   const int32_t* vwgt, const int32_t* adjwgt, int32_t nparts, int64_t* objval,
-                                   int32_t* part) {
-    if (nparts < 1) {
-        std::cerr << text::zones_below_one;
-        return PartitionStatus::rejected;
-    }
+Status partitionWithMetis(MetisRoutine routine, int32_t nvtxs, const int32_t* xadj, const int32_t* adjncy,
+                          const int32_t* vwgt, const int32_t* adjwgt, int32_t nparts, int64_t* objval, int32_t* part,
+                          PartitionerConsole& console) {
+    if (nparts < 1) return rejected(std::string(text::zones_below_one));
     PartitionGraph graph = graphFromAdjacency(nvtxs, xadj, adjncy, vwgt, adjwgt);
     MetisSettings settings;
     switch (routine) {
@@ -85,27 +82,27 @@ PartitionStatus partitionWithMetis(MetisRoutine routine, int32_t nvtxs, const in
             settings.scheme = MetisSettings::Scheme::cut_kway;
             break;
     }
-    const PartitionStatus status = partitionGraph(graph, nparts, settings, part);
-    if (status != PartitionStatus::done) return status;
+    const Status status = partitionGraph(graph, nparts, settings, part, console);
+    if (!status.ok()) return status;
     // Computed from the caller's weights, so that merged, repaired or scaled weights do not
     // show in it.
     *objval = routine == MetisRoutine::part_graph_vkway ? communicationVolume(nvtxs, xadj, adjncy, part)
                                                         : edgeCut(nvtxs, xadj, adjncy, adjwgt, part);
-    return PartitionStatus::done;
+    return {};
 }
 
-PartitionStatus HMETIS_PartRecursive(int32_t nvtxs, int32_t nhedges, const int32_t* vwgts, const int32_t* eptr,
-                                     const int32_t* eind, const int32_t* hewgts, int32_t nparts, int32_t ubfactor,
-                                     const int32_t* /*options*/, int32_t* part, int64_t* edgecut) {
+Status HMETIS_PartRecursive(int32_t nvtxs, int32_t nhedges, const int32_t* vwgts, const int32_t* eptr,
+                            const int32_t* eind, const int32_t* hewgts, int32_t nparts, int32_t ubfactor,
+                            const int32_t* /*options*/, int32_t* part, int64_t* edgecut, PartitionerConsole& console) {
     return partitionHypergraph(HmetisRoutine::part_recursive, nvtxs, nhedges, vwgts, eptr, eind, hewgts, nparts,
-                               ubfactor, part, edgecut);
+                               ubfactor, part, edgecut, console);
 }
 
-PartitionStatus HMETIS_PartKway(int32_t nvtxs, int32_t nhedges, const int32_t* vwgts, const int32_t* eptr,
-                                const int32_t* eind, const int32_t* hewgts, int32_t nparts, int32_t ubfactor,
-                                const int32_t* /*options*/, int32_t* part, int64_t* edgecut) {
+Status HMETIS_PartKway(int32_t nvtxs, int32_t nhedges, const int32_t* vwgts, const int32_t* eptr,
+                       const int32_t* eind, const int32_t* hewgts, int32_t nparts, int32_t ubfactor,
+                       const int32_t* /*options*/, int32_t* part, int64_t* edgecut, PartitionerConsole& console) {
     return partitionHypergraph(HmetisRoutine::part_kway, nvtxs, nhedges, vwgts, eptr, eind, hewgts, nparts, ubfactor,
-                               part, edgecut);
+                               part, edgecut, console);
 }
 
 }  // namespace wdn

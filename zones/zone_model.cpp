@@ -6,7 +6,7 @@
 #include <utility>
 #include <string_view>
 
-#include "graph/identifier_index.h"
+#include "base/identifier_index.h"
 #include "network/line_reader.h"
 #include "network/section_index.h"
 #include "zones/messages.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graph/graph_phase.h"
+#include "tests/graph/graph_checks.h"
 #include "tests/graph/network_builder.h"
 
 namespace wdn {
@@ -88,7 +89,7 @@ TEST(AdjacencyLists, ListsAndConnectedHalfLengths) {
     for (const AdjacencyCase& c : cases) {
         const GraphTables graph = graphOf(c.builder.network, 2.0f);
         ASSERT_EQ(graph.adjacency.size(), c.lists.size()) << c.label;
-        EXPECT_EQ(graph.adjacency_total, c.adjacency_total) << c.label;
+        EXPECT_EQ(testing::adjacencyTotal(graph), c.adjacency_total) << c.label;
         for (size_t v = 0; v < c.lists.size(); ++v) {
             const std::vector<AdjacencyEntry>& list = graph.adjacency[v];
             ASSERT_EQ(list.size(), c.lists[v].entries.size()) << c.label << " vertex " << v;
@@ -168,7 +169,7 @@ TEST(AdjacencyLists, AgreeWithTheLiteralScanOnRandomNetworks) {
             }
             EXPECT_EQ(graph.vertices[v].connected_half_length, half_length) << "round " << round << " vertex " << v;
         }
-        EXPECT_EQ(graph.adjacency_total, total) << "round " << round;
+        EXPECT_EQ(testing::adjacencyTotal(graph), total) << "round " << round;
     }
 }
 

@@ -109,7 +109,7 @@ TEST(ArrayForms, LinksToUnknownNodesAreLeftOutOfBothForms) {
     NetworkBuilder b = triangle();
     b.pipe("P4", "J1", "X", 10, 100).pipe("P5", "Y", "J3", 10, 100).pipe("P6", "X", "Y", 10, 100);
     const GraphTables graph = graphOf(b.network);
-    ASSERT_EQ(graph.adjacency_total, 12);  // the lists keep the two -1 entries
+    ASSERT_EQ(testing::adjacencyTotal(graph), 12);  // the lists keep the two -1 entries
     GraphArrays arrays;
     const ArrayFormCounts counts = buildArrayForms(graph, 1, arrays);
     EXPECT_EQ(counts.links_left_out, 3);
@@ -151,9 +151,9 @@ TEST(ArrayForms, WarningLinesOnlyForWhatWasLeftOut) {
          "\nWarning: 1 nodes have more than one coordinate record; only the first carries their links"},
     };
     for (const auto& c : cases) {
-        ::testing::internal::CaptureStderr();
-        printArrayFormWarnings(c.counts);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.text);
+        RecordingConsole console;
+        printArrayFormWarnings(console, c.counts);
+        EXPECT_EQ(console.errors, c.text);
     }
 }
 

@@ -13,6 +13,15 @@
 // What the partitioner is promised about the arrays, checked as a whole.
 namespace wdn::testing {
 
+// The size of the offset array that the tables' vertices call for, and the number of
+// entries of all adjacency lists.
+inline int32_t xadjSize(const GraphTables& graph) { return static_cast<int32_t>(graph.vertices.size()) + 1; }
+inline int32_t adjacencyTotal(const GraphTables& graph) {
+    int32_t total = 0;
+    for (const auto& list : graph.adjacency) total += static_cast<int32_t>(list.size());
+    return total;
+}
+
 using DirectedLink = std::tuple<int32_t, int32_t, int32_t>;  // from, to, weight
 
 inline std::vector<DirectedLink> sorted(std::vector<DirectedLink> links) {

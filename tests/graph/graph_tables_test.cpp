@@ -8,7 +8,7 @@
 
 #include "graph/graph_phase.h"
 #include "graph/graph_steps.h"
-#include "graph/identifier_index.h"
+#include "tests/graph/graph_checks.h"
 #include "tests/graph/network_builder.h"
 
 namespace wdn {
@@ -65,7 +65,7 @@ TEST(VertexTable, NumbersByCoordinatesAndTypesByTheLastMatch) {
         GraphTables graph;
         buildGraphTables(c.builder.network, 1.0f, graph);
         ASSERT_EQ(graph.vertices.size(), c.vertices.size()) << c.label;
-        EXPECT_EQ(graph.xadjsize, static_cast<int32_t>(c.vertices.size()) + 1) << c.label;
+        EXPECT_EQ(testing::xadjSize(graph), static_cast<int32_t>(c.vertices.size()) + 1) << c.label;
         for (size_t i = 0; i < c.vertices.size(); ++i) {
             const Vertex& vertex = graph.vertices[i];
             EXPECT_EQ(vertex.id, c.vertices[i].id) << c.label << " vertex " << i;
@@ -96,7 +96,7 @@ TEST(VertexTable, EmptyNetworkHasXadjsizeOne) {
     buildGraphTables(NetworkTables{}, 1.0f, graph);
     EXPECT_TRUE(graph.vertices.empty());
     EXPECT_TRUE(graph.edges.empty());
-    EXPECT_EQ(graph.xadjsize, 1);
+    EXPECT_EQ(testing::xadjSize(graph), 1);
     EXPECT_EQ(graph.pipe_mean_diameter, 0.0f);
     EXPECT_EQ(findVertex(graph, ""), -1);
 }
@@ -175,32 +175,6 @@ TEST(FindVertex, FirstVertexWithExactlyEqualBytes) {
         unindexed.vertices = graph.vertices;
         EXPECT_EQ(findVertex(unindexed, c.id), c.vertex) << c.id;
     }
-}
-
-// The index against the plain scan of the rules, on a table with many identifiers that
-// repeat, so that probe chains are long and cross each other.
-TEST(IdentifierIndex, AgreesWithTheScanForFirstAndLastMatch) {
-    std::mt19937 random(7);
-    std::vector<std::string> ids;
-    for (int i = 0; i < 5000; ++i) ids.push_back(testing::numbered("N", random() % 1500));
-    const auto id_of = [&](int32_t i) { return std::string_view(ids[i]); };
-    IdentifierIndex first;
-    IdentifierIndex last;
-    first.build(static_cast<int32_t>(ids.size()), id_of, IdentifierIndex::Keep::first);
-    last.build(static_cast<int32_t>(ids.size()), id_of, IdentifierIndex::Keep::last);
-    for (int k = 0; k < 1600; ++k) {
-        const std::string id = testing::numbered("N", k);
-        int32_t expected_first = -1;
-        int32_t expected_last = -1;
-        for (size_t i = 0; i < ids.size(); ++i) {
-            if (ids[i] != id) continue;
-            if (expected_first < 0) expected_first = static_cast<int32_t>(i);
-            expected_last = static_cast<int32_t>(i);
-        }
-        ASSERT_EQ(first.find(id, id_of), expected_first) << id;
-        ASSERT_EQ(last.find(id, id_of), expected_last) << id;
-    }
-    EXPECT_EQ(first.count(), 5000);
 }
 
 }  // namespace

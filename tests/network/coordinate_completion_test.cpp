@@ -73,11 +73,10 @@ TEST(CoordinateCompletion, NothingToAddWritesNothing) {
     NetworkTables network;
     network.junctions.push_back({"J1", 1.0, 1.0, ""});
     network.coordinates.push_back({"J1", 2.0, 3.0, true});
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(completeCoordinates(network), 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    RecordingConsole console;
+    completeCoordinates(network, console);
+    EXPECT_EQ(console.errors, "");
+    EXPECT_EQ(console.outputs, "");
     ASSERT_EQ(network.coordinates.size(), 1u);
     EXPECT_EQ(network.coordinates[0].x, 2.0);
 }
@@ -87,9 +86,8 @@ TEST(CoordinateCompletion, AMissingReadCoordinateMakesTheMeanNaN) {
     network.junctions.push_back({"J1", 1.0, 1.0, ""});
     network.junctions.push_back({"J2", 1.0, 1.0, ""});
     network.coordinates.push_back({"J1", 2.0, missing_number, true});
-    ::testing::internal::CaptureStderr();
-    completeCoordinates(network);
-    ::testing::internal::GetCapturedStderr();
+    QuietConsole console;
+    completeCoordinates(network, console);
     ASSERT_EQ(network.coordinates.size(), 2u);
     EXPECT_EQ(network.coordinates[1].x, 2.0);
     EXPECT_TRUE(std::isnan(network.coordinates[1].y));
@@ -101,9 +99,9 @@ TEST(CoordinateCompletion, AHundredThousandNodesWithoutCoordinates) {
     NetworkTables network;
     for (int i = 0; i < 100000; ++i) network.junctions.push_back({junctionId(i), 1.0, 1.0, ""});
     for (int i = 0; i < 100000; i += 2) network.coordinates.push_back({junctionId(i), 4.0, 6.0, true});
-    ::testing::internal::CaptureStderr();
-    completeCoordinates(network);
-    const std::string lines = ::testing::internal::GetCapturedStderr();
+    RecordingConsole console;
+    completeCoordinates(network, console);
+    const std::string& lines = console.errors;
     ASSERT_EQ(network.coordinates.size(), 100000u);
     EXPECT_EQ(network.coordinates[50000].id, "J1");
     EXPECT_EQ(network.coordinates.back().id, "J99999");

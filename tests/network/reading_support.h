@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "base/console_sink.h"
 #include "network/network_input.h"
 #include "network/network_tables.h"
 #include "network/reading_phase.h"
@@ -27,11 +28,10 @@ inline ReadResult readInput(NetworkInput input) {
     ReadResult result;
     result.input = std::move(input);
     buildSectionKeywords(result.network);
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    result.status = readNetworkSections(result.input, result.network);
-    result.standard_error = ::testing::internal::GetCapturedStderr();
-    result.standard_output = ::testing::internal::GetCapturedStdout();
+    RecordingConsole console;
+    result.status = readNetworkSections(result.input, result.network, console);
+    result.standard_error = console.errors;
+    result.standard_output = console.outputs;
     return result;
 }
 

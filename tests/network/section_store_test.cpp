@@ -49,18 +49,18 @@ TEST(SectionStore, CapturedBodies) {
     for (const Case& c : cases) {
         NetworkInput input;
         input.bytes = c.file;
-        ::testing::internal::CaptureStderr();
-        EXPECT_EQ(captureSection(input, c.keyword), c.body) << c.file;
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.file;
+        RecordingConsole console;
+        EXPECT_EQ(captureSection(input, console, c.keyword), c.body) << c.file;
+        EXPECT_EQ(console.errors, "") << c.file;
     }
 }
 
 TEST(SectionStore, AMissingSectionGivesItsMessageAndAnEmptyBody) {
     NetworkInput input;
     input.bytes = "[TITLE]\nx\n";
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(captureSection(input, "[TAGS]"), "");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+    RecordingConsole console;
+    EXPECT_EQ(captureSection(input, console, "[TAGS]"), "");
+    EXPECT_EQ(console.errors,
               "\nFatal error. no keyword [TAGS] found!!. Check your datafile.");
 }
 
@@ -92,9 +92,9 @@ TEST(SectionStore, EntriesOfTheSameKeywordFollowTheirOrder) {
     input.bytes = "[VERTICES]\nA 1 2\n[VERTICES]\nB 3 4\n";
     NetworkTables network;
     for (int i = 0; i < 3; ++i) network.sections.push_back({"", "[VERTICES]"});
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(captureStoredSections(input, network), 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    RecordingConsole console;
+    captureStoredSections(input, network, console);
+    EXPECT_EQ(console.errors, "");
     EXPECT_EQ(network.sections[0].body, "[VERTICES]\n;\n;\nA 1 2\n;\n;");
     EXPECT_EQ(network.sections[1].body, "[VERTICES]\n;\n;\nB 3 4\n;\n;");
     EXPECT_EQ(network.sections[2].body, "");

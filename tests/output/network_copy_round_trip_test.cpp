@@ -11,7 +11,7 @@
 #include "network/messages.h"
 #include "network/network_input.h"
 #include "network/reading_phase.h"
-#include "output/text_output.h"
+#include "base/text_output.h"
 #include "output/writers.h"
 #include "tests/network/reading_support.h"
 #include "tests/support/test_support.h"

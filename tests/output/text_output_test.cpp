@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "output/text_output.h"
+#include "base/text_output.h"
 #include "tests/support/test_support.h"
 
 namespace wdn {

@@ -164,17 +164,17 @@ inline RunParameters parametersFor(int32_t algorithm, int32_t nparts, float asym
 
 // One run of the partitioner with its console.
 struct PartitionRun {
-    PhaseStatus status;
-    std::string console;
+    Status status;
+    std::string console;  // with the message of a status that ends the run, as the run shows it
     std::vector<int32_t> zones;  // from the vertex table
     std::vector<int32_t> part;   // the array
 };
 
 inline PartitionRun runPartition(const RunParameters& parameters, BuiltGraph built) {
     PartitionRun run;
-    ::testing::internal::CaptureStderr();
-    run.status = runPartitioner(parameters, built.arrays, built.tables);
-    run.console = ::testing::internal::GetCapturedStderr();
+    RecordingConsole console;
+    run.status = runPartitioner(parameters, built.arrays, built.tables, console);
+    run.console = console.errors + run.status.message;
     for (const Vertex& vertex : built.tables.vertices) run.zones.push_back(vertex.zone);
     run.part = built.arrays.part;
     return run;
@@ -255,8 +255,8 @@ inline std::vector<int64_t> zoneWeights(const LinkList& list, const std::vector<
 inline void expectValidPartition(const LinkList& list, const RunParameters& parameters, const PartitionRun& run) {
     SCOPED_TRACE("algorithm " + std::to_string(parameters.algorithm) + ", " + std::to_string(parameters.nparts) +
                  " zones, asymmetry " + std::to_string(parameters.asymmetry));
-    ASSERT_FALSE(run.status.ends_run) << run.console;
-    EXPECT_EQ(run.status.status, 0);
+    ASSERT_TRUE(run.status.ok()) << run.console;
+    EXPECT_EQ(run.status.exit_status, ExitStatus::success);
     ASSERT_EQ(run.zones.size(), static_cast<size_t>(list.vertex_count));
     EXPECT_EQ(run.zones, run.part);
     for (int32_t zone : run.zones) {

@@ -111,11 +111,11 @@ TEST(PartitionerConsole, RejectedParameters) {
         SCOPED_TRACE("algorithm " + std::to_string(c.algorithm) + ", nparts " + std::to_string(c.nparts));
         testing::BuiltGraph built = buildGraph(list);
         for (Vertex& vertex : built.tables.vertices) vertex.zone = 77;
-        ::testing::internal::CaptureStderr();
-        const PhaseStatus status =
-            runPartitioner(parametersFor(c.algorithm, c.nparts, c.asymmetry), built.arrays, built.tables);
-        const std::string console = ::testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(status.ends_run);
+        RecordingConsole recorded;
+        const Status status =
+            runPartitioner(parametersFor(c.algorithm, c.nparts, c.asymmetry), built.arrays, built.tables, recorded);
+        const std::string console = recorded.errors + status.message;
+        EXPECT_FALSE(status.ok());
         EXPECT_EQ(status.exit_status, ExitStatus::partition_error);
         ASSERT_GE(console.size(), c.complaint.size());
         EXPECT_EQ(console.substr(console.size() - c.complaint.size()), c.complaint) << console;
@@ -129,19 +129,19 @@ TEST(PartitionerConsole, AsymmetryIsShownWholeAndTruncatedForTheRoutine) {
     const testing::LinkList list = grid(4, 4, false);
     const testing::PartitionRun accepted = runPartition(parametersFor(3, 2, 49.9f), buildGraph(list));
     EXPECT_NE(accepted.console.find("\t(With ubfactor=49.90)"), std::string::npos);
-    EXPECT_FALSE(accepted.status.ends_run) << "49.9 hands 49 to the routine";
+    EXPECT_TRUE(accepted.status.ok()) << "49.9 hands 49 to the routine";
     const testing::PartitionRun rejected = runPartition(parametersFor(4, 2, 4.9f), buildGraph(list));
     EXPECT_NE(rejected.console.find("\t(With ubfactor=4.90)"), std::string::npos);
-    EXPECT_TRUE(rejected.status.ends_run) << "4.9 hands 4 to the routine";
+    EXPECT_FALSE(rejected.status.ok()) << "4.9 hands 4 to the routine";
 }
 
 TEST(PartitionerConsole, ArraysThatDoNotFitTheVertexTableEndTheRun) {
     testing::BuiltGraph built = buildGraph(grid(3, 3, false));
     built.arrays.vwgt.pop_back();
-    ::testing::internal::CaptureStderr();
-    const PhaseStatus status = runPartitioner(parametersFor(1, 2), built.arrays, built.tables);
-    const std::string console = ::testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(status.ends_run);
+    RecordingConsole recorded;
+    const Status status = runPartitioner(parametersFor(1, 2), built.arrays, built.tables, recorded);
+    const std::string console = recorded.errors + status.message;
+    EXPECT_FALSE(status.ok());
     EXPECT_EQ(status.exit_status, ExitStatus::partition_error);
     EXPECT_NE(console.find("\nPartitioning failed: the graph arrays do not describe a graph of the vertex table"),
               std::string::npos);

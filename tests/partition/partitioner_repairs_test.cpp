@@ -13,6 +13,7 @@
 
 #include "partition/routines.h"
 #include "tests/partition/partition_checks.h"
+#include "tests/support/test_support.h"
 
 namespace wdn {
 namespace {
@@ -156,7 +157,7 @@ TEST(PartitionRepairs, OneZoneIsZoneZeroEverywhere) {
     const LinkList list = grid(5, 5, true);
     for (int32_t algorithm : {0, 1, 2, 7}) {
         const testing::PartitionRun run = runPartition(parametersFor(algorithm, 1), buildGraph(list));
-        EXPECT_FALSE(run.status.ends_run);
+        EXPECT_TRUE(run.status.ok());
         EXPECT_EQ(run.zones, std::vector<int32_t>(25, 0));
         EXPECT_TRUE(run.console.ends_with("Edgecut:0\n"));
     }
@@ -165,7 +166,7 @@ TEST(PartitionRepairs, OneZoneIsZoneZeroEverywhere) {
 TEST(PartitionRepairs, EmptyGraph) {
     for (int32_t algorithm : every_code) {
         const testing::PartitionRun run = runPartition(parametersFor(algorithm, 4, 10.0f), buildGraph(unitVertices(0)));
-        EXPECT_FALSE(run.status.ends_run) << algorithm;
+        EXPECT_TRUE(run.status.ok()) << algorithm;
         EXPECT_TRUE(run.console.ends_with("Edgecut:0\n")) << run.console;
         EXPECT_FALSE(contains(run.console, "Warning")) << run.console;
     }
@@ -196,7 +197,7 @@ TEST(PartitionRepairs, MoreZonesThanVertices) {
                 SCOPED_TRACE("algorithm " + std::to_string(algorithm) + ", nparts " + std::to_string(nparts));
                 const testing::PartitionRun run =
                     runPartition(parametersFor(algorithm, nparts, 10.0f), buildGraph(list));
-                ASSERT_FALSE(run.status.ends_run);
+                ASSERT_TRUE(run.status.ok());
                 for (int32_t zone : run.zones) {
                     EXPECT_GE(zone, 0);
                     EXPECT_LT(zone, nparts);
@@ -219,10 +220,10 @@ TEST(PartitionRepairs, MoreZonesThanVertices) {
 TEST(PartitionRepairs, MetisWritesNothingOnStandardOutput) {
     const LinkList list = path({1000, 0, 0, 0});
     for (int32_t algorithm : every_code) {
-        ::testing::internal::CaptureStdout();
+        testing::StandardOutputFile standard_output;
         const testing::PartitionRun run = runPartition(parametersFor(algorithm, 4, 10.0f), buildGraph(list));
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << algorithm;
-        EXPECT_FALSE(run.status.ends_run);
+        EXPECT_EQ(standard_output.written(), "") << algorithm;
+        EXPECT_TRUE(run.status.ok());
     }
 }
 
@@ -238,11 +239,12 @@ TEST(HmetisRoutines, ArgumentsAndResults) {
     for (auto routine : {HMETIS_PartRecursive, HMETIS_PartKway}) {
         std::vector<int32_t> part(6, -1);
         int64_t edgecut = -1;
-        ::testing::internal::CaptureStderr();
-        const PartitionStatus status =
-            routine(6, 7, vwgts.data(), eptr.data(), eind.data(), hewgts.data(), 2, 10, options, part.data(), &edgecut);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-        ASSERT_EQ(status, PartitionStatus::done);
+        RecordingConsole recorded;
+        PartitionerConsole console(recorded);
+        const Status status = routine(6, 7, vwgts.data(), eptr.data(), eind.data(), hewgts.data(), 2, 10, options,
+                                      part.data(), &edgecut, console);
+        EXPECT_EQ(recorded.errors, "");
+        ASSERT_TRUE(status.ok());
         EXPECT_EQ(edgecut, 1);
         EXPECT_EQ(part[0], part[1]);
         EXPECT_EQ(part[1], part[2]);
@@ -253,11 +255,12 @@ TEST(HmetisRoutines, ArgumentsAndResults) {
     const std::vector<int32_t> three_pins{0, 3};
     std::vector<int32_t> part(6, -1);
     int64_t edgecut = -1;
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(HMETIS_PartKway(6, 1, vwgts.data(), three_pins.data(), eind.data(), hewgts.data(), 2, 10, options,
-                              part.data(), &edgecut),
-              PartitionStatus::failed);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+    RecordingConsole recorded;
+    PartitionerConsole console(recorded);
+    const Status failed = HMETIS_PartKway(6, 1, vwgts.data(), three_pins.data(), eind.data(), hewgts.data(), 2, 10,
+                                          options, part.data(), &edgecut, console);
+    EXPECT_EQ(failed.exit_status, ExitStatus::partition_error);
+    EXPECT_EQ(recorded.errors + failed.message,
               "\nPartitioning failed: hyperedge 0 does not join two vertices of the graph: pins 3");
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -84,6 +85,26 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+StandardOutputFile::StandardOutputFile() {
+    std::fflush(stdout);
+    saved_ = dup(STDOUT_FILENO);
+    const int file = open((folder_ / "standard_output").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (saved_ < 0 || file < 0) throw std::runtime_error("cannot redirect the standard output");
+    dup2(file, STDOUT_FILENO);
+    close(file);
+}
+
+StandardOutputFile::~StandardOutputFile() {
+    std::fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+}
+
+std::string StandardOutputFile::written() const {
+    std::fflush(stdout);
+    return readFile(folder_ / "standard_output");
 }
 
 std::string readFile(const std::filesystem::path& path) {

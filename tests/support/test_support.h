@@ -41,6 +41,22 @@ private:
     std::filesystem::path path_;
 };
 
+// File descriptor 1 sent to a temporary file for as long as this lives: what a library
+// below the console sink (METIS) prints there itself.
+class StandardOutputFile {
+public:
+    StandardOutputFile();
+    ~StandardOutputFile();
+    StandardOutputFile(const StandardOutputFile&) = delete;
+    StandardOutputFile& operator=(const StandardOutputFile&) = delete;
+    // Everything written to file descriptor 1 so far.
+    std::string written() const;
+
+private:
+    TempDir folder_;
+    int saved_ = -1;
+};
+
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 

@@ -116,7 +116,8 @@ std::string bandedNodeTable(const fs::path& network_file, int zones, std::set<in
     EXPECT_TRUE(loadNetworkInput(network_file.string(), input));
     NetworkTables network;
     buildSectionKeywords(network);
-    readNetworkSections(input, network);
+    QuietConsole console;
+    readNetworkSections(input, network, console);
     std::map<std::string, double> x;
     for (const Coordinate& c : network.coordinates) x.emplace(c.id, c.x);
     std::vector<std::string> ids;

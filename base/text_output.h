@@ -7,9 +7,9 @@
 
 namespace wdn {
 
-// An output file that the writers fill through a large buffer. Whether every byte
-// reached the disk is known only after the final flush and close, so `finish` is the
-// one place that decides success. Text added before `open` is held in memory and written
+// An output file filled through a large buffer. Whether every byte reached the disk is
+// known only after the final flush and close, so `finish` is the one place that decides
+// success. It says nothing itself: each program words its own messages. Text added before `open` is held in memory and written
 // first: a file's text can be prepared while the run still waits for something else.
 class TextOutput {
 public:
@@ -20,10 +20,8 @@ public:
     TextOutput& operator=(const TextOutput&) = delete;
     ~TextOutput();
 
-    // Opens (creates or truncates) the file; on failure writes the open-failure message.
+    // Opens (creates or truncates) the file; false when it cannot.
     bool open(const std::string& file_name);
-    // The same without the message, for a caller that says it later.
-    bool openQuietly(const std::string& file_name);
 
     void text(std::string_view bytes) { buffer_.append(bytes); flushIfFull(); }
     void character(char c) { buffer_.push_back(c); flushIfFull(); }
@@ -37,23 +35,18 @@ public:
     size_t size() const { return written_ + buffer_.size(); }
     void keepOnly(size_t size);
 
-    // Flushes and closes; false (after the write-failure message) when anything failed.
+    // Flushes and closes; false when anything failed.
     bool finish();
 
 private:
     void flushIfFull();
     void flushBuffer();
 
-    std::string file_name_;
     std::FILE* file_ = nullptr;
     std::string buffer_;
     size_t written_ = 0;  // bytes handed to the file
     bool failed_ = false;
 };
-
-// A writer's status for text formatted before its file was opened: 0 when the file opened
-// and all of the text reached it, -1 otherwise (after the message).
-int32_t finishFormatted(bool opened, TextOutput& formatted);
 
 // The same number forms for callers that build text themselves.
 void appendGeneral(std::string& out, double value);

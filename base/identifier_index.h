@@ -22,11 +22,7 @@ public:
     // returned just after its insertion (with Keep::first: the first record of the identifier).
     template <typename IdOf>
     void build(int32_t count, IdOf id_of, Keep keep, std::vector<int32_t>* found = nullptr) {
-        size_t capacity = 16;
-        while (capacity < 2 * static_cast<size_t>(count)) capacity *= 2;
-        slots_.assign(capacity, Slot{});
-        mask_ = capacity - 1;
-        count_ = count;
+        reserve(static_cast<size_t>(count));
         if (found != nullptr) found->resize(static_cast<size_t>(count));
         for (int32_t position = 0; position < count; ++position) {
             const std::string_view id = id_of(position);
@@ -35,6 +31,29 @@ public:
             if (slot.position == empty_position || keep == Keep::last) slot = {position, tagOf(hash)};
             if (found != nullptr) (*found)[position] = slot.position;
         }
+        count_ = count;
+    }
+
+    // An empty index with room for `most` positions, filled one at a time by insert.
+    void reserve(size_t most) {
+        size_t capacity = 16;
+        while (capacity < 2 * most) capacity *= 2;
+        slots_.assign(capacity, Slot{});
+        mask_ = capacity - 1;
+        count_ = 0;
+    }
+
+    // Indexes `position` under `id` unless the identifier is indexed already, and returns the
+    // position indexed under it. `id_of` is read for the positions already indexed only, so
+    // a record may be added at `position` after the call; at most the reserved number.
+    template <typename IdOf>
+    int32_t insert(std::string_view id, int32_t position, IdOf id_of) {
+        const size_t hash = std::hash<std::string_view>{}(id);
+        Slot& slot = slots_[probe(id, hash, id_of)];
+        if (slot.position != empty_position) return slot.position;
+        slot = {position, tagOf(hash)};
+        ++count_;
+        return position;
     }
 
     // The indexed position with this identifier, -1 when none; `id_of` as for build.
@@ -44,7 +63,7 @@ public:
         return slots_[probe(id, std::hash<std::string_view>{}(id), id_of)].position;
     }
 
-    // How many positions were indexed; -1 before the first build.
+    // How many positions were indexed; -1 before the first build or reserve.
     int32_t count() const { return count_; }
 
 private:

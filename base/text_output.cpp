@@ -1,12 +1,10 @@
-#include "output/text_output.h"
+#include "base/text_output.h"
 
 #include <unistd.h>
 
 #include <charconv>
 #include <cmath>
 #include <utility>
-
-#include "base/console.h"
 
 namespace wdn {
 
@@ -41,25 +39,17 @@ void appendGeneral(std::string& out, double value) { appendFormatted(out, value,
 void appendFixed(std::string& out, double value) { appendFormatted(out, value, std::chars_format::fixed, 6); }
 
 TextOutput::TextOutput(TextOutput&& other) noexcept
-    : file_name_(std::move(other.file_name_)),
-      file_(std::exchange(other.file_, nullptr)),
+    : file_(std::exchange(other.file_, nullptr)),
       buffer_(std::move(other.buffer_)),
       written_(other.written_),
       failed_(other.failed_) {}
 
-bool TextOutput::openQuietly(const std::string& file_name) {
-    file_name_ = file_name;
+bool TextOutput::open(const std::string& file_name) {
     file_ = std::fopen(file_name.c_str(), "w");
     if (file_ == nullptr) return false;
     buffer_.reserve(flush_threshold + 4096);
     flushIfFull();
     return true;
-}
-
-bool TextOutput::open(const std::string& file_name) {
-    if (openQuietly(file_name)) return true;
-    printOpenFailure(file_name);
-    return false;
 }
 
 void TextOutput::keepOnly(size_t size) {
@@ -115,10 +105,7 @@ bool TextOutput::finish() {
         if (std::fclose(file_) != 0) failed_ = true;
         file_ = nullptr;
     }
-    if (failed_) printWriteFailure(file_name_);
     return !failed_;
 }
-
-int32_t finishFormatted(bool opened, TextOutput& formatted) { return opened && formatted.finish() ? 0 : -1; }
 
 }  // namespace wdn
