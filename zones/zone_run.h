@@ -33,8 +33,6 @@ struct FigureRow {
 
 std::vector<FigureRow> globalFigureRows(const ZoneAssessment& assessment);
 
-// Seconds as h:mm:ss.
-std::string formatClock(long seconds);
 // %.6g, or "n/a" for a value that is not defined.
 std::string formatFigure(double value);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/console_sink.h"
 #include "graph/graph_phase.h"
 #include "graph/graph_steps.h"
 #include "network/network_input.h"
@@ -13,15 +14,14 @@
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool silenced = (wdn::fuzzing::silenceConsole(), true);
     static const std::string copy_name = wdn::fuzzing::scratchPath(".out.inp");
-    (void)silenced;
+    wdn::QuietConsole console;
 
     wdn::NetworkInput input;
     input.bytes.assign(reinterpret_cast<const char*>(data), size);
     wdn::NetworkTables network;
     wdn::buildSectionKeywords(network);
-    wdn::readNetworkSections(input, network);
+    wdn::readNetworkSections(input, network, console);
     wdn::writeNetworkCopy(copy_name, network);
     std::remove(copy_name.c_str());
 

@@ -4,21 +4,9 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <iostream>
-#include <streambuf>
 #include <string>
 
 namespace wdn::fuzzing {
-
-// The phases talk on std::cerr and std::cout; the fuzzer's own reports go to file
-// descriptor 2 and are not affected.
-inline void silenceConsole() {
-    static struct : std::streambuf {
-        int overflow(int c) override { return c; }
-    } discard;
-    std::cerr.rdbuf(&discard);
-    std::cout.rdbuf(&discard);
-}
 
 // One file per fuzzing process, in the system's temporary folder.
 inline std::string scratchPath(const char* suffix) {

@@ -82,7 +82,7 @@ TEST(NetworkCopy, ExactLayoutOfTheRewrittenFile) {
 
     TempDir folder;
     const std::string name = (folder / "net.inp.out.inp").string();
-    EXPECT_EQ(writeNetworkCopy(name, network), 0);
+    EXPECT_TRUE(writeNetworkCopy(name, network).ok());
     EXPECT_EQ(readFile(name), expected_copy);
 }
 
@@ -91,26 +91,25 @@ TEST(NetworkCopy, EmptyTablesKeepTheirHeadersAndClosings) {
     TempDir folder;
     const std::string name = (folder / "empty.out.inp").string();
     testing::writeFile(name, "old contents that must go");
-    EXPECT_EQ(writeNetworkCopy(name, network), 0);
+    EXPECT_TRUE(writeNetworkCopy(name, network).ok());
     EXPECT_EQ(readFile(name),
               "[JUNCTIONS]\n\n[RESERVOIRS]\n\n[TANKS]\n\n[PUMPS]\n\n[VALVES]\n\n\n[PIPES]\n\n\n[COORDINATES]\n\n\n");
 }
 
-TEST(NetworkCopy, AFileThatCannotBeWrittenGivesMinusOneAfterItsMessage) {
+TEST(NetworkCopy, AFileThatCannotBeWrittenGivesAFileErrorWithItsMessage) {
     NetworkTables network;
     buildSectionKeywords(network);
     TempDir folder;
     const std::string in_missing_folder = (folder / "absent" / "net.out.inp").string();
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(writeNetworkCopy(in_missing_folder, network), -1);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "\nCould not open the file :" + in_missing_folder + "\n(Fatal Error!)");
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(writeNetworkCopy(folder.path().string(), network), -1);  // a directory
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("(Fatal Error!)"), std::string::npos);
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(writeNetworkCopy("/dev/full", network), -1);  // opens, but nothing reaches the disk
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "\nCould not write the file :/dev/full\n(Fatal Error!)");
+    const Status missing_folder = writeNetworkCopy(in_missing_folder, network);
+    EXPECT_EQ(missing_folder.exit_status, ExitStatus::file_error);
+    EXPECT_EQ(missing_folder.message, "\nCould not open the file :" + in_missing_folder + "\n(Fatal Error!)");
+    const Status directory = writeNetworkCopy(folder.path().string(), network);
+    EXPECT_EQ(directory.exit_status, ExitStatus::file_error);
+    EXPECT_NE(directory.message.find("(Fatal Error!)"), std::string::npos);
+    const Status full = writeNetworkCopy("/dev/full", network);  // opens, but nothing reaches the disk
+    EXPECT_EQ(full.exit_status, ExitStatus::file_error);
+    EXPECT_EQ(full.message, "\nCould not write the file :/dev/full\n(Fatal Error!)");
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST_P(NetworkCopyRoundTrip, TheCopyReadsBackAsTheSameNetwork) {
     const NetworkTables input = readQuietly(path);
     TempDir folder;
     const fs::path copy_path = folder / "copy.inp";
-    ASSERT_EQ(writeNetworkCopy(copy_path.string(), input), 0);
+    ASSERT_TRUE(writeNetworkCopy(copy_path.string(), input).ok());
     const NetworkTables copy = readQuietly(copy_path);
     expectSameNetwork(input, copy);
     EXPECT_FALSE(input.pipes.empty());
@@ -201,7 +201,7 @@ TEST_P(NetworkCopyRoundTrip, TheCopyBehavesLikeItsInputInTheEngine) {
     const fs::path input_path = folder / "input.inp";
     testing::writeFile(input_path, withTightAccuracy(testing::readFile(path)));
     const fs::path copy_path = folder / "copy.inp";
-    ASSERT_EQ(writeNetworkCopy(copy_path.string(), readQuietly(input_path)), 0);
+    ASSERT_TRUE(writeNetworkCopy(copy_path.string(), readQuietly(input_path)).ok());
 
     const HydraulicTrace input = runHydraulics(input_path, folder / "input.rpt");
     const HydraulicTrace copy = runHydraulics(copy_path, folder / "copy.rpt");

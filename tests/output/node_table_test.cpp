@@ -17,16 +17,16 @@ using testing::TempDir;
 
 const std::string header = "D#ID\tC#elevation\tC#base_demand\tC#xx\tC#yy\tD#type\tD#zone\n";
 
+// The writer's status, and its message as the run shows it.
 struct Written {
-    int32_t status;
+    Status status;
     std::string console;
 };
 
 Written write(const std::string& table_name, const GraphTables& graph) {
     Written written;
-    ::testing::internal::CaptureStderr();
     written.status = writeNodeTable(table_name, graph);
-    written.console = ::testing::internal::GetCapturedStderr();
+    written.console = written.status.message;
     return written;
 }
 
@@ -37,7 +37,7 @@ TEST(NodeTable, ExactLayoutOfTheFixture) {
     const testing::LayoutFixture fixture = testing::layoutFixture(folder.path());
     const std::string table = (folder / "table_layout.inp.nodes.txt").string();
     const Written written = write(table, fixture.graph);
-    EXPECT_EQ(written.status, 0);
+    EXPECT_TRUE(written.status.ok());
     EXPECT_EQ(written.console, "");
     EXPECT_EQ(readFile(table), header +
                                    "R1\t100\t0\t0\t0\t202\t0\t\n"
@@ -53,7 +53,7 @@ TEST(NodeTable, ExactLayoutOfTheFixture) {
 TEST(NodeTable, RowsOfOddVertexTables) {
     TempDir folder;
     const std::string table = (folder / "odd.nodes.txt").string();
-    EXPECT_EQ(write(table, GraphTables{}).status, 0);
+    EXPECT_TRUE(write(table, GraphTables{}).status.ok());
     EXPECT_EQ(readFile(table), header + "\n\n");
 
     GraphTables graph;
@@ -68,7 +68,7 @@ TEST(NodeTable, RowsOfOddVertexTables) {
         vertex.zone = static_cast<int32_t>(graph.vertices.size());
         graph.vertices.push_back(vertex);
     }
-    EXPECT_EQ(write(table, graph).status, 0);
+    EXPECT_TRUE(write(table, graph).status.ok());
     EXPECT_EQ(readFile(table), header +
                                    "N\t1e-07\t-2.75\t-1.23457e+07\t0.5\t203\t0\t\n"
                                    "N\t1e-07\t-2.75\t-1.23457e+07\t0.5\t0\t1\t\n"
@@ -83,13 +83,13 @@ TEST(NodeTable, TableThatCannotBeOpenedOrWritten) {
     const std::string directory = (folder / "taken.nodes.txt").string();
     std::filesystem::create_directory(directory);
     Written written = write(directory, graph);
-    EXPECT_EQ(written.status, -1);
+    EXPECT_EQ(written.status.exit_status, ExitStatus::file_error);
     EXPECT_EQ(written.console, "\nCould not open the file :" + directory + "\n(Fatal Error!)");
 
     const std::string full = (folder / "full.nodes.txt").string();
     std::filesystem::create_symlink("/dev/full", full);
     written = write(full, graph);
-    EXPECT_EQ(written.status, -1);
+    EXPECT_EQ(written.status.exit_status, ExitStatus::file_error);
     EXPECT_EQ(written.console, "\nCould not write the file :" + full + "\n(Fatal Error!)");
 }
 

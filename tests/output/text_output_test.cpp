@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/text_output.h"
+#include "output/writing.h"
 #include "tests/support/test_support.h"
 
 namespace wdn {
@@ -49,7 +50,7 @@ TEST(TextOutput, TheFileHoldsWhatWasKept) {
         EXPECT_EQ(output.size(), c.before_open.size() + c.after_open.size()) << c.label;
         if (c.keep_only_before_open) output.keepOnly(c.before_open.size());
         output.text(c.tail);
-        EXPECT_EQ(finishFormatted(true, output), 0) << c.label;
+        EXPECT_TRUE(finishWriting(name.string(), true, output).ok()) << c.label;
         EXPECT_EQ(readFile(name), c.expected) << c.label;
     }
 }
@@ -58,17 +59,16 @@ TEST(TextOutput, FormattedTextThatCannotBeWrittenFails) {
     TempDir folder;
     TextOutput unopened;
     unopened.text("rows\n");
-    ::testing::internal::CaptureStderr();
     const bool opened = unopened.open(folder.path().string());  // a directory
-    EXPECT_EQ(finishFormatted(opened, unopened), -1);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "\nCould not open the file :" + folder.path().string() + "\n(Fatal Error!)");
+    const Status not_opened = finishWriting(folder.path().string(), opened, unopened);
+    EXPECT_EQ(not_opened.exit_status, ExitStatus::file_error);
+    EXPECT_EQ(not_opened.message, "\nCould not open the file :" + folder.path().string() + "\n(Fatal Error!)");
 
     TextOutput full;
     full.text(many_rows);
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(finishFormatted(full.open("/dev/full"), full), -1);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "\nCould not write the file :/dev/full\n(Fatal Error!)");
+    const Status not_written = finishWriting("/dev/full", full.open("/dev/full"), full);
+    EXPECT_EQ(not_written.exit_status, ExitStatus::file_error);
+    EXPECT_EQ(not_written.message, "\nCould not write the file :/dev/full\n(Fatal Error!)");
 }
 
 }  // namespace

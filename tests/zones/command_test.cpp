@@ -288,7 +288,8 @@ TEST(ZonesCommand, UnreadableInputsAndNetworksTheEngineRejects) {
     fs::create_directory(dir / "p.report.html");
     run = runZones({fixturePath("zones_one_pipe.inp").string(), table, "--output", (dir / "p").string()}, dir.path());
     EXPECT_EQ(run.exit_status, 2);
-    EXPECT_NE(run.standard_error.find("Could not open the file :" + (dir / "p.report.html").string()), std::string::npos)
+    EXPECT_NE(run.standard_error.find("wdnzones: cannot write " + (dir / "p.report.html").string() + "\n"),
+              std::string::npos)
         << run.standard_error;
     EXPECT_EQ(run.standard_output.find("Written: "), std::string::npos);
 
@@ -298,6 +299,42 @@ TEST(ZonesCommand, UnreadableInputsAndNetworksTheEngineRejects) {
     EXPECT_EQ(run.exit_status, 5);
     EXPECT_EQ(run.standard_error.rfind("wdnzones: the EPANET engine cannot open ", 0), 0u) << run.standard_error;
     EXPECT_EQ(run.standard_output, "");
+}
+
+// Whatever cannot be read or written, every line on standard error names the program: the
+// messages of wdnpart's phases that wdnzones reuses must not reach its console.
+TEST(ZonesCommand, EveryErrorLineStartsWithTheProgramName) {
+    struct Case {
+        const char* name;
+        std::string network;
+        std::string table;
+        std::vector<std::string> folders;  // made in the working folder before the run
+        int exit_status;
+    };
+    const std::string network = fixturePath("zones_one_pipe.inp").string();
+    const std::string table = fixturePath("zones_one_pipe.nodes.txt").string();
+    const std::vector<Case> cases = {
+        {"network is a folder", "folder.inp", table, {"folder.inp"}, 2},
+        {"node table is a folder", network, "folder.nodes.txt", {"folder.nodes.txt"}, 2},
+        {"report is a folder", network, table, {"p.report.html"}, 2},
+        {"map is a folder", network, table, {"p.zones.geojson"}, 2},
+        {"report and map are folders", network, table, {"p.report.html", "p.zones.geojson"}, 2},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        for (const std::string& folder : c.folders) fs::create_directory(dir / folder);
+        const ProcessResult run = runZones({c.network, c.table, "--output", (dir / "p").string()}, dir.path());
+        EXPECT_EQ(run.exit_status, c.exit_status) << c.name;
+        ASSERT_FALSE(run.standard_error.empty()) << c.name;
+        EXPECT_EQ(run.standard_error.back(), '\n') << c.name;
+        size_t line = 0;
+        while (line < run.standard_error.size()) {
+            const size_t end = run.standard_error.find('\n', line);
+            EXPECT_EQ(run.standard_error.compare(line, 10, "wdnzones: "), 0)
+                << c.name << ": " << run.standard_error.substr(line, end - line);
+            line = end == std::string::npos ? run.standard_error.size() : end + 1;
+        }
+    }
 }
 
 TEST(ZonesCommand, HelpVersionAndMisuse) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock_text.h"
 #include "tests/support/test_support.h"
 #include "zones/resilience.h"
 #include "zones/zone_assessment.h"
