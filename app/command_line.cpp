@@ -1,7 +1,7 @@
 #include "app/command_line.h"
 
 #include <charconv>
-#include <iostream>
+#include <string>
 #include <system_error>
 
 #include "app/messages.h"
@@ -81,12 +81,15 @@ bool parseCommandLine(int argument_count, const char* const* arguments, RunParam
     return true;
 }
 
-void printUsage(std::string_view program_path) {
-    std::cerr << app_messages::usage_before_program << program_path << app_messages::usage_after_program;
+void printUsage(Console& console, std::string_view program_path) {
+    std::string usage(app_messages::usage_before_program);
+    usage += program_path;
+    usage += app_messages::usage_after_program;
     for (const app_messages::UsageLine& line : app_messages::usage_lines) {
-        std::cerr << line.text;
-        if (line.value >= 0) std::cerr << line.value << '\n';
+        usage += line.text;
+        if (line.value >= 0) usage += std::to_string(line.value) + '\n';
     }
+    console.error(usage);
 }
 
 }  // namespace wdn

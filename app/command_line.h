@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/console_sink.h"
 #include "base/run_parameters.h"
 
 namespace wdn {
@@ -15,7 +16,7 @@ bool parseCommandLine(int argument_count, const char* const* arguments, RunParam
                       OutputNames& names);
 
 // The sixteen lines of the usage screen on standard error.
-void printUsage(std::string_view program_path);
+void printUsage(Console& console, std::string_view program_path);
 
 // One argument as the formatted extraction of a single value would read it, whatever the
 // user's locale: leading blanks skipped, the longest leading number converted, anything

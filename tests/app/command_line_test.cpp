@@ -3,9 +3,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
-#include <iostream>
 #include <limits>
-#include <sstream>
 #include <string>
 
 #include "app/command_line.h"
@@ -102,10 +100,8 @@ TEST(ParseCommandLine, NeedsSevenArgumentsAndIgnoresMore) {
 }
 
 TEST(PrintUsage, WritesTheSixteenLines) {
-    std::ostringstream captured;
-    std::streambuf* previous = std::cerr.rdbuf(captured.rdbuf());
-    printUsage("/opt/tools/wdnpart");
-    std::cerr.rdbuf(previous);
+    RecordingConsole captured;
+    printUsage(captured, "/opt/tools/wdnpart");
 
     const std::string expected =
         "Usage: /opt/tools/wdnpart <filename.inp> <number of parts> <type of edge weights> "
@@ -127,7 +123,7 @@ TEST(PrintUsage, WritesTheSixteenLines) {
         "HMetis with Edge cut objective for partitoins >8:\t4\n"
         "Asymmetry factor: (Only relevent for Hmetis. If value is n, an asymmetry of +/-n% is allowed "
         "in partitioning.\n";
-    EXPECT_EQ(captured.str(), expected);
+    EXPECT_EQ(captured.errors, expected);
 }
 
 }  // namespace
