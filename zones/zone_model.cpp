@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 #include <string_view>
+#include <utility>
 
 #include "base/identifier_index.h"
 #include "network/line_reader.h"
@@ -136,7 +137,7 @@ ZoneModel buildZoneModel(const NetworkTables& network, const std::vector<std::pa
     return model;
 }
 
-bool assignZones(const ZoneTable& table, const std::string& table_name, ZoneModel& model, std::string& error) {
+Status assignZones(const ZoneTable& table, const std::string& table_name, ZoneModel& model) {
     IdentifierIndex node_index;
     const auto node_id = [&](int32_t i) -> std::string_view { return model.nodes[i].id; };
     node_index.build(static_cast<int32_t>(model.nodes.size()), node_id, IdentifierIndex::Keep::first);
@@ -159,7 +160,7 @@ bool assignZones(const ZoneTable& table, const std::string& table_name, ZoneMode
         if (!named[i] && node_index.find(model.nodes[i].id, node_id) == static_cast<int32_t>(i))
             missing.push_back(model.nodes[i].id);
     if (!missing.empty() || !unknown.empty()) {
-        error.clear();
+        std::string error;
         if (!missing.empty()) {
             error += std::string(text::error_prefix) + table_name + ": " + std::to_string(missing.size()) +
                      std::string(text::table_missing_nodes);
@@ -170,7 +171,7 @@ bool assignZones(const ZoneTable& table, const std::string& table_name, ZoneMode
                      std::string(text::table_unknown_nodes);
             appendNames(error, unknown);
         }
-        return false;
+        return Status::failure(ExitStatus::file_error, std::move(error));
     }
 
     model.zone_labels.clear();
@@ -186,7 +187,7 @@ bool assignZones(const ZoneTable& table, const std::string& table_name, ZoneMode
         model.nodes[i].zone = static_cast<int32_t>(
             std::lower_bound(model.zone_labels.begin(), model.zone_labels.end(), label_of_node[i]) -
             model.zone_labels.begin());
-    return true;
+    return {};
 }
 
 }  // namespace wdn

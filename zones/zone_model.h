@@ -69,8 +69,8 @@ ZoneUnits readUnits(NetworkInput& input);
 // Nodes and links of the tables with their coordinates and vertices, zones not yet set.
 ZoneModel buildZoneModel(const NetworkTables& network, const std::vector<std::pair<std::string, MapPoint>>& vertices);
 
-// Gives every node the zone of the first table row that names it. False, with the message
-// line in `error`, when a node has no row or a row names no node (the first few of each).
-bool assignZones(const ZoneTable& table, const std::string& table_name, ZoneModel& model, std::string& error);
+// Gives every node the zone of the first table row that names it. A file error with the
+// message lines when a node has no row or a row names no node (the first few of each).
+Status assignZones(const ZoneTable& table, const std::string& table_name, ZoneModel& model);
 
 }  // namespace wdn

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "zones/messages.h"
 
@@ -42,14 +43,16 @@ int findColumn(const std::vector<std::string_view>& header, std::string_view nam
     return -1;
 }
 
+// A node table that cannot be read or does not fit: exit status 2, no file written.
+Status tableError(std::string message) { return Status::failure(ExitStatus::file_error, std::move(message)); }
+
 std::string lineMessage(const std::string& file_name, int32_t line) {
     return std::string(text::error_prefix) + file_name + std::string(text::table_line) + std::to_string(line);
 }
 
 }  // namespace
 
-bool parseZoneTable(const std::string& file_name, const std::string& contents, ZoneTable& table,
-                    std::string& error) {
+Status parseZoneTable(const std::string& file_name, const std::string& contents, ZoneTable& table) {
     table.rows.clear();
     std::string_view rest = contents;
     int32_t line_number = 0;
@@ -69,17 +72,15 @@ bool parseZoneTable(const std::string& file_name, const std::string& contents, Z
             zone_index = findColumn(fields, zone_column);
             const std::string_view missing = id_index < 0 ? id_column : zone_index < 0 ? zone_column : "";
             if (!missing.empty()) {
-                error = std::string(text::error_prefix) + file_name + std::string(text::table_no_column) +
-                        std::string(missing) + "\n";
-                return false;
+                return tableError(std::string(text::error_prefix) + file_name + std::string(text::table_no_column) +
+                                  std::string(missing) + "\n");
             }
             continue;
         }
         const int needed = std::max(id_index, zone_index);
         if (static_cast<int>(fields.size()) <= needed) {
-            error = lineMessage(file_name, line_number) + std::string(text::table_too_few_fields) +
-                    std::string(static_cast<int>(fields.size()) <= id_index ? id_column : zone_column) + "\n";
-            return false;
+            return tableError(lineMessage(file_name, line_number) + std::string(text::table_too_few_fields) +
+                              std::string(static_cast<int>(fields.size()) <= id_index ? id_column : zone_column) + "\n");
         }
         const std::string_view zone_text = fields[zone_index];
         ZoneTableRow row;
@@ -88,31 +89,24 @@ bool parseZoneTable(const std::string& file_name, const std::string& contents, Z
         const auto [zone_end, zone_error] =
             std::from_chars(zone_text.data(), zone_text.data() + zone_text.size(), row.zone);
         if (zone_text.empty() || zone_error != std::errc() || zone_end != zone_text.data() + zone_text.size()) {
-            error = lineMessage(file_name, line_number) + std::string(text::table_bad_zone_before) +
-                    std::string(zone_text) + std::string(text::table_bad_zone_after);
-            return false;
+            return tableError(lineMessage(file_name, line_number) + std::string(text::table_bad_zone_before) +
+                              std::string(zone_text) + std::string(text::table_bad_zone_after));
         }
         table.rows.push_back(std::move(row));
     }
-    if (table.rows.empty()) {
-        error = std::string(text::error_prefix) + file_name + std::string(text::table_empty);
-        return false;
-    }
-    return true;
+    if (table.rows.empty()) return tableError(std::string(text::error_prefix) + file_name + std::string(text::table_empty));
+    return {};
 }
 
-bool readZoneTable(const std::string& file_name, ZoneTable& table, std::string& error) {
+Status readZoneTable(const std::string& file_name, ZoneTable& table) {
+    const auto cannot_open = [&] {
+        return tableError(std::string(text::error_prefix) + std::string(text::table_cannot_open) + file_name + "\n");
+    };
     std::ifstream file(file_name, std::ios::binary);
-    if (!file) {
-        error = std::string(text::error_prefix) + std::string(text::table_cannot_open) + file_name + "\n";
-        return false;
-    }
+    if (!file) return cannot_open();
     const std::string contents((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        error = std::string(text::error_prefix) + std::string(text::table_cannot_open) + file_name + "\n";
-        return false;
-    }
-    return parseZoneTable(file_name, contents, table, error);
+    if (file.bad()) return cannot_open();
+    return parseZoneTable(file_name, contents, table);
 }
 
 }  // namespace wdn

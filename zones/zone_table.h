@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
+
 namespace wdn {
 
 // One data row of a node table: the node's identifier and its zone.
@@ -18,12 +20,11 @@ struct ZoneTable {
 };
 
 // Reads the D#ID and D#zone columns of a tab-separated node table, found by their header
-// names. False, with the whole message line in `error`, when the file cannot be read, a
-// column is missing, a zone is not an integer or no row is left.
-bool readZoneTable(const std::string& file_name, ZoneTable& table, std::string& error);
+// names. A file error with the whole message line when the file cannot be read, a column
+// is missing, a zone is not an integer or no row is left.
+Status readZoneTable(const std::string& file_name, ZoneTable& table);
 
 // The same on text already in memory; `file_name` only names it in messages.
-bool parseZoneTable(const std::string& file_name, const std::string& contents, ZoneTable& table,
-                    std::string& error);
+Status parseZoneTable(const std::string& file_name, const std::string& contents, ZoneTable& table);
 
 }  // namespace wdn

@@ -42,15 +42,15 @@ TEST(ZoneTable, AcceptsWhatTheToolWritesAndRejectsTheRest) {
     };
     for (const TableCase& c : cases) {
         ZoneTable table;
-        std::string error;
-        EXPECT_EQ(parseZoneTable("t.nodes.txt", c.contents, table, error), c.accepted) << c.name;
+        const Status parsed = parseZoneTable("t.nodes.txt", c.contents, table);
+        const std::string& error = parsed.message;
+        EXPECT_EQ(parsed.ok(), c.accepted) << c.name;
         if (c.accepted) continue;
         EXPECT_NE(error.find(c.message_part), std::string::npos) << c.name << ": " << error;
         EXPECT_EQ(error.rfind("wdnzones: t.nodes.txt", 0), 0u) << c.name << ": " << error;
     }
     ZoneTable table;
-    std::string error;
-    ASSERT_TRUE(parseZoneTable("t", "D#zone\tD#ID\r\n1\tJ1\r\n-2\tJ2\r\n", table, error));
+    ASSERT_TRUE(parseZoneTable("t", "D#zone\tD#ID\r\n1\tJ1\r\n-2\tJ2\r\n", table).ok());
     ASSERT_EQ(table.rows.size(), 2u);
     EXPECT_EQ(table.rows[1].id, "J2");
     EXPECT_EQ(table.rows[1].zone, -2);
@@ -58,8 +58,8 @@ TEST(ZoneTable, AcceptsWhatTheToolWritesAndRejectsTheRest) {
 
 ZoneModel loadModel(const std::string& network, const std::string& table) {
     ZoneModel model;
-    std::string error;
-    EXPECT_TRUE(readZoneModel(fixturePath(network).string(), fixturePath(table).string(), model, error)) << error;
+    const Status read = readZoneModel(fixturePath(network).string(), fixturePath(table).string(), model);
+    EXPECT_TRUE(read.ok()) << read.message;
     return model;
 }
 
@@ -71,8 +71,9 @@ TEST(ZoneModelMatching, NamesTheMissingAndTheUnknownNodes) {
         contents += std::string(id) + "\t0\t0\t0\t0\t201\t0\t\n";
     testing::writeFile(dir / "t.nodes.txt", contents);
     ZoneModel model;
-    std::string error;
-    EXPECT_FALSE(readZoneModel(fixturePath("zones_two_loops.inp").string(), (dir / "t.nodes.txt").string(), model, error));
+    const Status read = readZoneModel(fixturePath("zones_two_loops.inp").string(), (dir / "t.nodes.txt").string(), model);
+    const std::string& error = read.message;
+    EXPECT_FALSE(read.ok());
     EXPECT_NE(error.find("2 nodes of the network are missing from the node table: \"J3\", \"J4\"\n"), std::string::npos)
         << error;
     EXPECT_NE(error.find("2 rows of the node table name no node of the network: \"j3\", \"X1\"\n"), std::string::npos)
@@ -83,8 +84,9 @@ TEST(ZoneModelMatching, ListsOnlyTheFirstFewNames) {
     ZoneModel model = loadModel("zones_two_loops.inp", "zones_two_loops.nodes.txt");
     ZoneTable table;
     table.rows.push_back({"R1", 0, 2});
-    std::string error;
-    EXPECT_FALSE(assignZones(table, "t", model, error));
+    const Status assigned = assignZones(table, "t", model);
+    const std::string& error = assigned.message;
+    EXPECT_FALSE(assigned.ok());
     EXPECT_NE(error.find("8 nodes of the network are missing from the node table: \"J1\", \"J2\", \"J3\", \"J4\", "
                          "\"J5\", ...\n"),
               std::string::npos)
