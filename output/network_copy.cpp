@@ -6,6 +6,7 @@
 #include "network/messages.h"
 #include "output/network_copy_texts.h"
 #include "output/writers.h"
+#include "output/writing.h"
 
 namespace wdn {
 

@@ -96,8 +96,7 @@ Status callMetis(const PartitionGraph& graph, int32_t nparts, const MetisSetting
         }
     }
     if (result != METIS_OK) {
-        return Status::failure(ExitStatus::partition_error,
-                               std::string(partition_messages::metis_failed) + std::to_string(result));
+        return partitionFailure(std::string(partition_messages::metis_failed) + std::to_string(result));
     }
     for (idx_t v = 0; v < vertex_count; ++v) part[v] = zone_of[static_cast<size_t>(v)];
     return {};

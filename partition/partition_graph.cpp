@@ -16,9 +16,6 @@ namespace {
 
 namespace text = partition_messages;
 
-// A failure of the partitioner; the run ends with exit status 3.
-Status partitionFailure(std::string message) { return Status::failure(ExitStatus::partition_error, std::move(message)); }
-
 // METIS sums weights in 32-bit integers; totals are kept below this.
 constexpr int64_t weight_total_limit = int64_t{1} << 30;
 
@@ -183,6 +180,8 @@ void reportEmptyZones(int32_t vertex_count, const int32_t* part, int32_t zones, 
 }
 
 }  // namespace
+
+Status partitionFailure(std::string message) { return Status::failure(ExitStatus::partition_error, std::move(message)); }
 
 PartitionGraph graphFromAdjacency(int32_t vertex_count, const int32_t* xadj, const int32_t* adjncy, const int32_t* vwgt,
                                   const int32_t* adjwgt) {

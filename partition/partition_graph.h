@@ -4,6 +4,7 @@
 // metis_call.cpp sees METIS itself.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,9 @@ private:
     Console& console_;
     bool warned_ = false;
 };
+
+// Rejected parameters or a failure of the partitioner, with its message: exit status 3.
+Status partitionFailure(std::string message);
 
 // Undirected graph in compressed adjacency form without repeated neighbours or self loops;
 // 64-bit weights, since merged parallel links and unscaled totals may not fit 32 bits.

@@ -146,7 +146,7 @@ Status runPartitioner(const RunParameters& parameters, GraphArrays& arrays, Grap
     const size_t vertex_count = graph.vertices.size();
     const bool hypergraph = choice == Choice::hmetis_recursive || choice == Choice::hmetis_kway;
     if (!arraysFit(arrays, vertex_count, hypergraph)) {
-        return Status::failure(ExitStatus::partition_error, std::string(text::arrays_inconsistent));
+        return partitionFailure(std::string(text::arrays_inconsistent));
     }
     arrays.part.assign(vertex_count, 0);
     PartitionerConsole partitioner_console(console);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <utility>
 
 #include "partition/messages.h"
 
@@ -24,13 +23,11 @@ bool acceptsUbfactor(HmetisRoutine routine, int32_t ubfactor) {
     return routine == HmetisRoutine::part_recursive ? ubfactor >= 1 && ubfactor <= 49 : ubfactor >= 5;
 }
 
-Status rejected(std::string message) { return Status::failure(ExitStatus::partition_error, std::move(message)); }
-
 Status partitionHypergraph(HmetisRoutine routine, int32_t nvtxs, int32_t nhedges, const int32_t* vwgts,
                            const int32_t* eptr, const int32_t* eind, const int32_t* hewgts, int32_t nparts,
                            int32_t ubfactor, int32_t* part, int64_t* edgecut, PartitionerConsole& console) {
     if (nparts < 2) {
-        return rejected(std::string(text::rejected_before) + std::string(routineName(routine)) +
+        return partitionFailure(std::string(text::rejected_before) + std::string(routineName(routine)) +
                         std::string(text::rejected_nparts) + std::to_string(nparts) + std::string(text::nparts_range));
     }
     if (!acceptsUbfactor(routine, ubfactor)) return rejectedUbfactor(routine, std::to_string(ubfactor));
@@ -59,7 +56,7 @@ Status partitionHypergraph(HmetisRoutine routine, int32_t nvtxs, int32_t nhedges
 }  // namespace
 
 Status rejectedUbfactor(HmetisRoutine routine, std::string_view shown) {
-    return rejected(std::string(text::rejected_before) + std::string(routineName(routine)) +
+    return partitionFailure(std::string(text::rejected_before) + std::string(routineName(routine)) +
                     std::string(text::rejected_ubfactor) + std::string(shown) +
                     std::string(routine == HmetisRoutine::part_recursive ? text::recursive_ubfactor_range
                                                                          : text::kway_ubfactor_range));
@@ -68,7 +65,7 @@ Status rejectedUbfactor(HmetisRoutine routine, std::string_view shown) {
 Status partitionWithMetis(MetisRoutine routine, int32_t nvtxs, const int32_t* xadj, const int32_t* adjncy,
                           const int32_t* vwgt, const int32_t* adjwgt, int32_t nparts, int64_t* objval, int32_t* part,
                           PartitionerConsole& console) {
-    if (nparts < 1) return rejected(std::string(text::zones_below_one));
+    if (nparts < 1) return partitionFailure(std::string(text::zones_below_one));
     PartitionGraph graph = graphFromAdjacency(nvtxs, xadj, adjncy, vwgt, adjwgt);
     MetisSettings settings;
     switch (routine) {

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -102,10 +101,17 @@ Status readZoneTable(const std::string& file_name, ZoneTable& table) {
     const auto cannot_open = [&] {
         return tableError(std::string(text::error_prefix) + std::string(text::table_cannot_open) + file_name + "\n");
     };
-    std::ifstream file(file_name, std::ios::binary);
-    if (!file) return cannot_open();
-    const std::string contents((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return cannot_open();
+    // Read with stdio: a stream's iterator throws on a file that opens but cannot be read
+    // (a folder), which would end the program without its message.
+    std::FILE* file = std::fopen(file_name.c_str(), "rb");
+    if (file == nullptr) return cannot_open();
+    std::string contents;
+    char buffer[1 << 16];
+    size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) contents.append(buffer, count);
+    const bool read_whole = std::ferror(file) == 0;
+    std::fclose(file);
+    if (!read_whole) return cannot_open();
     return parseZoneTable(file_name, contents, table);
 }
 
