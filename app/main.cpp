@@ -10,7 +10,7 @@ int main(int argument_count, char** arguments) {
     wdn::StreamConsole console;
     auto run = std::make_unique<wdn::Run>();
     if (!wdn::parseCommandLine(argument_count, arguments, run->parameters, run->names)) {
-        wdn::printUsage(argument_count > 0 && arguments[0] != nullptr ? arguments[0] : "");
+        wdn::printUsage(console, argument_count > 0 && arguments[0] != nullptr ? arguments[0] : "");
         return static_cast<int>(wdn::ExitStatus::usage);
     }
     const wdn::RunStatus status = wdn::runPhases(*run, console);

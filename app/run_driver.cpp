@@ -5,7 +5,6 @@
 
 #include "app/messages.h"
 #include "base/beside.h"
-#include "base/console.h"
 #include "graph/graph_phase.h"
 #include "network/reading_phase.h"
 #include "output/writers.h"
@@ -15,15 +14,18 @@ namespace wdn {
 
 namespace {
 
-// A writer's result: -1 when its file could not be written (it has said so).
-void countWriter(int32_t writer_status, RunStatus& status) {
-    if (writer_status == 0) return;
+// A file that could not be written is counted and the run goes on; any other failure ends
+// it. Either way its message is shown now, where the phase would have said it.
+void countWriter(const Status& writer, RunStatus& status, Console& console) {
+    if (writer.ok()) return;
+    console.error(writer.message);
     ++status.failures;
     status.exit_status = ExitStatus::file_error;
 }
 
-bool endsRun(const PhaseStatus& phase, RunStatus& status) {
-    if (!phase.ends_run) return false;
+bool endsRun(const Status& phase, RunStatus& status, Console& console) {
+    if (phase.ok() || phase.exit_status == ExitStatus::file_error) return false;
+    console.error(phase.message);
     status.ended_early = true;
     status.exit_status = phase.exit_status;
     return true;
@@ -41,15 +43,15 @@ bool openNetworkInput(const std::string& input_name, NetworkInput& input, Consol
     return false;
 }
 
-PhaseStatus runGraphPhase(Run& run, Console& console) {
+Status runGraphPhase(Run& run, Console& console) {
     startPhase(run, "graph tables + adjacency");
     buildGraphTables(run.network, run.parameters.pump_diameter_factor, run.graph);
     buildAdjacencyLists(run.graph);
     startPhase(run, "graph arrays");
-    const PhaseStatus sampling = buildGraphArrays(run.parameters, run.graph, run.arrays, run.session, console);
-    if (sampling.ends_run) return sampling;
+    const Status sampling = buildGraphArrays(run.parameters, run.graph, run.arrays, run.session, console);
+    if (!sampling.ok()) return sampling;
     startPhase(run, "METIS");
-    return runPartitioner(run.parameters, run.arrays, run.graph);
+    return runPartitioner(run.parameters, run.arrays, run.graph, console);
 }
 
 // The engine's work dominates a run of a large network; the tool's own work that does not
@@ -68,22 +70,22 @@ RunStatus runPhases(Run& run, Console& console) {
     }
     run.session.startOpening(run.parameters.input_name, run.beside);
     buildSectionKeywords(run.network);
-    status.failures += readNetworkSections(run.input, run.network);
+    status.failures += readNetworkSections(run.input, run.network, console);
     std::future<TextOutput> network_copy = startBeside(run.beside, formatNetworkCopy, std::cref(run.network));
-    if (endsRun(runGraphPhase(run, console), status)) return status;
+    if (endsRun(runGraphPhase(run, console), status, console)) return status;
     std::future<TextOutput> node_table = startBeside(run.beside, formatNodeTable, std::cref(run.graph));
     startPhase(run, "network copy");
     PipeTableWriting pipe_table_writing =
         startPipeTable(run.names.pipe_table_name, run.parameters.input_name, run.session, run.beside);
     TextOutput network_copy_text = network_copy.get();
-    countWriter(writeNetworkCopy(run.names.network_copy_name, network_copy_text), status);
+    countWriter(writeNetworkCopy(run.names.network_copy_name, network_copy_text), status, console);
     startPhase(run, "pipe table");
-    const PhaseStatus pipe_table = finishPipeTable(pipe_table_writing, run.graph, console);
-    if (endsRun(pipe_table, status)) return status;
-    countWriter(pipe_table.status, status);
+    const Status pipe_table = finishPipeTable(pipe_table_writing, run.graph, console);
+    if (endsRun(pipe_table, status, console)) return status;
+    countWriter(pipe_table, status, console);
     startPhase(run, "node table");
     TextOutput node_table_text = node_table.get();
-    countWriter(writeNodeTable(run.names.node_table_name, node_table_text), status);
+    countWriter(writeNodeTable(run.names.node_table_name, node_table_text), status, console);
     return status;
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/console_sink.h"
 #include "base/exit_status.h"
+#include "base/status.h"
 #include "base/run_parameters.h"
 #include "graph/graph_phase.h"
 #include "graph/graph_tables.h"
@@ -36,7 +37,7 @@ struct Run {
 // that could not be written, counted so that they cannot cancel), and the exit status.
 struct RunStatus {
     int32_t failures = 0;
-    bool ended_early = false;  // a phase ended the run; it has written its own message
+    bool ended_early = false;  // a phase ended the run; its message is written
     ExitStatus exit_status = ExitStatus::success;
 };
 
@@ -44,7 +45,7 @@ struct RunStatus {
 bool openNetworkInput(const std::string& input_name, NetworkInput& input, Console& console);
 
 // Graph tables, adjacency, hydraulic sampling with the arrays, and the partitioner.
-PhaseStatus runGraphPhase(Run& run, Console& console);
+Status runGraphPhase(Run& run, Console& console);
 
 // Every phase once, in order; a failed input check or a phase that ends the run stops it.
 // The phases that take a console write their lines to `console`.

@@ -11,15 +11,4 @@ enum class ExitStatus : int {
     toolkit_error = 5,    // the EPANET toolkit cannot open the network, or the engine failed
 };
 
-// What a phase that may end the run hands back: its status for the driver's count
-// (0 success, -1 an output file that could not be written) and, when `ends_run` is set,
-// the exit status the process ends with.
-struct PhaseStatus {
-    int status = 0;
-    bool ends_run = false;
-    ExitStatus exit_status = ExitStatus::success;
-};
-
-inline PhaseStatus endRun(ExitStatus exit_status) { return {0, true, exit_status}; }
-
 }  // namespace wdn

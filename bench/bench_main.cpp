@@ -15,7 +15,7 @@
 #include "app/command_line.h"
 #include "app/run_driver.h"
 #include "base/beside.h"
-#include "base/console.h"
+#include "base/console_sink.h"
 #include "bench/engine_timing.h"
 #include "bench/phase_recorder.h"
 #include "bench/single_period.h"

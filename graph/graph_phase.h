@@ -6,6 +6,7 @@
 
 #include "base/console_sink.h"
 #include "base/exit_status.h"
+#include "base/status.h"
 #include "base/run_parameters.h"
 #include "graph/graph_tables.h"
 #include "network/network_tables.h"
@@ -26,9 +27,8 @@ int32_t findVertex(const GraphTables& graph, std::string_view id);
 // `netwgt.size()` hyperedges, which may be fewer than the edges. Ends the run (exit status
 // 5) when the toolkit cannot open the network or the engine fails. The network is the one
 // `session` was started opening, or is opened now.
-// The sampling's lines go to `console`; without one, to the real streams.
-PhaseStatus buildGraphArrays(const RunParameters& parameters, GraphTables& graph, GraphArrays& arrays,
-                             EngineSession& session, Console& console);
-PhaseStatus buildGraphArrays(const RunParameters& parameters, GraphTables& graph, GraphArrays& arrays);
+// The sampling's lines go to `console`; the message of a failure comes back in the status.
+Status buildGraphArrays(const RunParameters& parameters, GraphTables& graph, GraphArrays& arrays,
+                        EngineSession& session, Console& console);
 
 }  // namespace wdn

@@ -8,6 +8,7 @@
 
 #include "base/console_sink.h"
 #include "base/exit_status.h"
+#include "base/status.h"
 #include "graph/graph_phase.h"
 #include "graph/graph_tables.h"
 #include "network/network_tables.h"
@@ -66,8 +67,7 @@ void setVertexWeights(const GraphTables& graph, int32_t node_weight_type, GraphA
 
 // Sums every link's absolute flow and every junction's demand over the hydraulic run of
 // `input_name`; ends the run when the toolkit cannot open it or the engine fails.
-PhaseStatus sampleHydraulics(const std::string& input_name, GraphTables& graph, EngineSession& session,
-                             Console& console);
-PhaseStatus sampleHydraulics(const std::string& input_name, GraphTables& graph);
+Status sampleHydraulics(const std::string& input_name, GraphTables& graph, EngineSession& session,
+                        Console& console);
 
 }  // namespace wdn

@@ -1,8 +1,8 @@
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "base/console.h"
+#include "base/clock_text.h"
+#include "base/console_sink.h"
 #include "graph/graph_phase.h"
 #include "graph/graph_steps.h"
 #include "graph/messages.h"
@@ -18,44 +18,32 @@ struct SimulationProgress {
     bool shown = false;
 };
 
-std::string clockText(long seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
-    return text;
-}
-
 void showProgress(Console& console, SimulationProgress& progress, long time, long duration) {
     using namespace graph_messages;
     if (!progress.shown) console.error(cursor_save);
     progress.shown = true;
-    console.error(std::string(cursor_restore_and_clear) + std::string(progress_before) + clockText(time) +
-                  std::string(progress_between) + clockText(duration));
+    console.error(std::string(cursor_restore_and_clear) + std::string(progress_before) + formatClock(time) +
+                  std::string(progress_between) + formatClock(duration));
 }
 
 void endProgress(Console& console, const SimulationProgress& progress) {
     if (progress.shown) console.error(graph_messages::cursor_restore_and_clear);
 }
 
-// The toolkit cannot open the network, or the engine failed: its message, and the run ends.
-PhaseStatus openFailure(EngineSession& session, Console& console, const Status& status,
-                        const std::string& input_name) {
-    if (session.failed()) {
-        console.error(status.message);
-    } else {
-        printOpenFailure(console, input_name);
-    }
-    return endRun(ExitStatus::toolkit_error);
+// The toolkit cannot open the network, or the engine failed: the run ends with its message.
+Status openFailure(const EngineSession& session, const Status& status, const std::string& input_name) {
+    return Status::failure(ExitStatus::toolkit_error, session.failed() ? status.message : openFailureText(input_name));
 }
 
 }  // namespace
 
-PhaseStatus sampleHydraulics(const std::string& input_name, GraphTables& graph, EngineSession& session,
-                             Console& console) {
+Status sampleHydraulics(const std::string& input_name, GraphTables& graph, EngineSession& session,
+                        Console& console) {
     for (Edge& edge : graph.edges) edge.flow = 0.0;
     for (Vertex& vertex : graph.vertices) vertex.demand = 0.0f;
 
     const Status opened = session.opened(input_name);
-    if (!opened.ok()) return openFailure(session, console, opened, input_name);
+    if (!opened.ok()) return openFailure(session, opened, input_name);
     SimulationProgress progress;
     StepSeen step_seen;
     if (console.errorIsTerminal()) {
@@ -70,30 +58,18 @@ PhaseStatus sampleHydraulics(const std::string& input_name, GraphTables& graph, 
     for (size_t e = 0; e < graph.edges.size(); ++e) graph.edges[e].flow = totals.link_flow[e];
     for (size_t v = 0; v < graph.vertices.size(); ++v) graph.vertices[v].demand = totals.node_demand[v];
     if (totals.completed && totals.warnings) console.error(graph_messages::toolkit_warnings);
-    if (!sampled.ok()) return openFailure(session, console, sampled, input_name);
+    if (!sampled.ok()) return openFailure(session, sampled, input_name);
     return {};
 }
 
-PhaseStatus sampleHydraulics(const std::string& input_name, GraphTables& graph) {
-    EngineSession session;
-    StreamConsole console;
-    return sampleHydraulics(input_name, graph, session, console);
-}
-
-PhaseStatus buildGraphArrays(const RunParameters& parameters, GraphTables& graph, GraphArrays& arrays,
-                             EngineSession& session, Console& console) {
+Status buildGraphArrays(const RunParameters& parameters, GraphTables& graph, GraphArrays& arrays,
+                        EngineSession& session, Console& console) {
     const ArrayFormCounts counts = buildArrayForms(graph, parameters.edge_weight_type, arrays);
-    const PhaseStatus sampling = sampleHydraulics(parameters.input_name, graph, session, console);
-    if (sampling.ends_run) return sampling;
-    printArrayFormWarnings(counts);
+    const Status sampling = sampleHydraulics(parameters.input_name, graph, session, console);
+    if (!sampling.ok()) return sampling;
+    printArrayFormWarnings(console, counts);
     setVertexWeights(graph, parameters.node_weight_type, arrays);
     return {};
-}
-
-PhaseStatus buildGraphArrays(const RunParameters& parameters, GraphTables& graph, GraphArrays& arrays) {
-    EngineSession session;
-    StreamConsole console;
-    return buildGraphArrays(parameters, graph, arrays, session, console);
 }
 
 }  // namespace wdn

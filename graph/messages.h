@@ -3,8 +3,8 @@
 #include <string_view>
 
 // Every text that graph assembly writes. The toolkit's open failure is the shared
-// "\nCould not open the file :" message of base/console.h (printOpenFailure), and an engine
-// fault the toolkit's own engineFailureMessage().
+// "\nCould not open the file :" text of base/console_sink.h (openFailureText), and an engine
+// fault the session's own failure message.
 namespace wdn::graph_messages {
 
 // Any toolkit call of the hydraulic run returned a non-zero code; no line break before or after.

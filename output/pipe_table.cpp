@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/console.h"
+#include "base/console_sink.h"
 #include "graph/graph_phase.h"
 #include "output/table_fields.h"
 #include "output/table_texts.h"
@@ -27,7 +27,8 @@ void pauseForKey() {
     if (isatty(STDIN_FILENO) == 1) std::getchar();
 }
 
-// The vertex of one end of `edge`, -1 when its node has no coordinate record.
+}  // namespace
+
 int32_t endpointVertex(const GraphTables& graph, int32_t edge, bool start) {
     // The adjacency phase has already looked both ends of every edge up; tables filled
     // without it fall back to the lookup.
@@ -37,19 +38,12 @@ int32_t endpointVertex(const GraphTables& graph, int32_t edge, bool start) {
                                                      : findVertex(graph, start ? link.start_id : link.end_id);
 }
 
+namespace {
+
 void reportMissingEnd(Console& console, int32_t edge, bool start) {
     console.error(std::string(start ? text::start_not_found : text::end_not_found) + std::to_string(edge) +
                   std::string(text::press_any_key));
     pauseForKey();
-}
-
-int32_t findEndpointVertex(const GraphTables& graph, int32_t edge, bool start) {
-    const int32_t vertex = endpointVertex(graph, edge, start);
-    if (vertex < 0) {
-        StreamConsole console;
-        reportMissingEnd(console, edge, start);
-    }
-    return vertex;
 }
 
 void zoneField(TextOutput& table, const GraphTables& graph, int32_t vertex) {
@@ -98,19 +92,13 @@ void formatRows(TextOutput& rows, const GraphTables& graph, std::vector<MissingE
 
 }  // namespace
 
-bool openPipeTable(TextOutput& table, const std::string& pipe_table_name) { return table.openQuietly(pipe_table_name); }
-
-int32_t findStartVertex(const GraphTables& graph, int32_t edge) { return findEndpointVertex(graph, edge, true); }
-
-int32_t findEndVertex(const GraphTables& graph, int32_t edge) { return findEndpointVertex(graph, edge, false); }
-
 PipeTableWriting startPipeTable(const std::string& pipe_table_name, const std::string& input_name,
                                 EngineSession& session, std::launch launch) {
     PipeTableWriting writing;
     writing.session = &session;
     writing.pipe_table_name = pipe_table_name;
     writing.input_name = input_name;
-    writing.opened = openPipeTable(writing.table, pipe_table_name);
+    writing.opened = writing.table.open(pipe_table_name);
     if (!writing.opened) return writing;
     writing.table.text(text::pipe_table_header);
     // The project stays open until the process ends; shutdownEngine removes its files then.
@@ -118,11 +106,8 @@ PipeTableWriting startPipeTable(const std::string& pipe_table_name, const std::s
     return writing;
 }
 
-PhaseStatus finishPipeTable(PipeTableWriting& writing, const GraphTables& graph, Console& console) {
-    if (!writing.opened) {
-        printOpenFailure(console, writing.pipe_table_name);
-        return {-1};
-    }
+Status finishPipeTable(PipeTableWriting& writing, const GraphTables& graph, Console& console) {
+    if (!writing.opened) return Status::failure(ExitStatus::file_error, openFailureText(writing.pipe_table_name));
     // The engine's open and hydraulic set-up take far longer than the rows, which are
     // written meanwhile; if the engine cannot open the network, only the header stays.
     const size_t header_size = writing.table.size();
@@ -130,25 +115,14 @@ PhaseStatus finishPipeTable(PipeTableWriting& writing, const GraphTables& graph,
     formatRows(writing.table, graph, missing);
     const Status reopened = writing.session->reopened();
     if (!reopened.ok()) {
-        if (writing.session->failed()) {
-            console.error(reopened.message);
-        } else {
-            printOpenFailure(console, writing.input_name);
-        }
+        std::string message = writing.session->failed() ? reopened.message : openFailureText(writing.input_name);
         writing.table.keepOnly(header_size);
-        writing.table.finish();
-        return endRun(ExitStatus::toolkit_error);
+        if (!writing.table.finish()) message += writeFailureText(writing.pipe_table_name);
+        return Status::failure(ExitStatus::toolkit_error, std::move(message));
     }
     for (const MissingEnd& end : missing) reportMissingEnd(console, end.edge, end.start);
-    return {writing.table.finish() ? 0 : -1};
-}
-
-PhaseStatus writePipeTable(const std::string& pipe_table_name, const std::string& input_name,
-                           const GraphTables& graph) {
-    EngineSession session;
-    PipeTableWriting writing = startPipeTable(pipe_table_name, input_name, session);
-    StreamConsole console;
-    return finishPipeTable(writing, graph, console);
+    if (!writing.table.finish()) return Status::failure(ExitStatus::file_error, writeFailureText(writing.pipe_table_name));
+    return {};
 }
 
 }  // namespace wdn

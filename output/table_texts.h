@@ -3,7 +3,7 @@
 #include <string_view>
 
 // Every text of the pipe table and the node table, and the messages of their writers. The
-// open- and write-failure messages are the shared ones of base/console.h.
+// open- and write-failure texts are the shared ones of base/console_sink.h.
 namespace wdn::table_texts {
 
 // Thirteen names; the eighth ends in a blank.

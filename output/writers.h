@@ -22,10 +22,6 @@ Status writeNetworkCopy(const std::string& network_copy_name, const NetworkTable
 TextOutput formatNetworkCopy(const NetworkTables& network);
 Status writeNetworkCopy(const std::string& network_copy_name, TextOutput& formatted);
 
-// Also opens the toolkit again on the input; ends the run (exit status 5) when that fails.
-PhaseStatus writePipeTable(const std::string& pipe_table_name, const std::string& input_name,
-                           const GraphTables& graph);
-
 // The pipe table in two steps, so that the caller can write another file while the engine
 // opens the network again: the start opens the table (its open-failure message waits for
 // the finish), writes the header and starts the engine on a thread of its own; the finish
@@ -39,7 +35,10 @@ struct PipeTableWriting {
 };
 PipeTableWriting startPipeTable(const std::string& pipe_table_name, const std::string& input_name,
                                 EngineSession& session, std::launch launch = std::launch::async);
-PhaseStatus finishPipeTable(PipeTableWriting& writing, const GraphTables& graph, Console& console);
+// The finish writes the lines for link ends without a vertex to `console`; a table that
+// cannot be written gives a file error, an engine that cannot open the network again a
+// toolkit error that ends the run (exit status 5).
+Status finishPipeTable(PipeTableWriting& writing, const GraphTables& graph, Console& console);
 
 Status writeNodeTable(const std::string& node_table_name, const GraphTables& graph);
 TextOutput formatNodeTable(const GraphTables& graph);

@@ -16,6 +16,7 @@
 #include "zones/feature_figures.h"
 #include "zones/messages.h"
 #include "zones/report_texts.h"
+#include "zones/zone_outputs.h"
 
 namespace wdn {
 
@@ -46,11 +47,6 @@ struct DatasetClose {
     void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
 };
 using Dataset = std::unique_ptr<GDALDataset, DatasetClose>;
-
-Status failure(const std::string& file_name, const std::string& detail) {
-    return Status::failure(ExitStatus::file_error, std::string(text::error_prefix) + std::string(text::cannot_write) +
-                                                       file_name + ": " + detail + "\n");
-}
 
 // The spatial reference of EPSG:code with x east and y north, whatever the authority's axis
 // order (EPSG:4326 is latitude first).
@@ -313,7 +309,7 @@ Status writeDataset(const char* driver_name, const std::string& file_name, Write
                     bool (*amend)(GDALDataset&) = nullptr) {
     const QuietGdal quiet;
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driver_name);
-    if (driver == nullptr) return failure(file_name, std::string(text::gis_no_driver) + driver_name);
+    if (driver == nullptr) return cannotWrite(file_name, std::string(text::gis_no_driver) + driver_name);
     // The temporary keeps the extension, by which GDAL knows the format when opening it.
     const size_t dot = file_name.rfind('.');
     const std::string temporary = file_name.substr(0, dot) + ".part" + file_name.substr(dot);
@@ -322,7 +318,7 @@ Status writeDataset(const char* driver_name, const std::string& file_name, Write
     std::string detail;
     {
         Dataset dataset(driver->Create(temporary.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-        if (dataset == nullptr) return failure(file_name, QuietGdal::lastMessage());
+        if (dataset == nullptr) return cannotWrite(file_name, QuietGdal::lastMessage());
         const bool transactions = dataset->TestCapability(ODsCTransactions);
         written = !transactions || dataset->StartTransaction() == OGRERR_NONE;
         written = written && write(*dataset);
@@ -347,7 +343,7 @@ Status writeDataset(const char* driver_name, const std::string& file_name, Write
     }
     if (!written) {
         VSIUnlink(temporary.c_str());
-        return failure(file_name, detail);
+        return cannotWrite(file_name, detail);
     }
     return {};
 }

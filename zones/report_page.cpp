@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output/text_output.h"
+#include "base/text_output.h"
 #include "zones/feature_figures.h"
 #include "zones/report_assets.h"
 #include "zones/report_texts.h"
@@ -459,11 +459,11 @@ void writeFigureData(TextOutput& out, const ZoneAssessment& a) {
 
 }  // namespace
 
-bool writeZoneReport(const std::string& file_name, const ZoneAssessment& a) {
+Status writeZoneReport(const std::string& file_name, const ZoneAssessment& a) {
     std::vector<std::string> colours;
     for (const int32_t c : colourZones(a.zones.size(), a.pairs)) colours.push_back(paletteColour(c));
     TextOutput out;
-    if (!out.open(file_name)) return false;
+    if (!out.open(file_name)) return cannotWrite(file_name);
     out.text(page::head_before_title);
     out.text(escapeHtml(a.network_name));
     out.text(page::head_before_style);
@@ -487,7 +487,7 @@ bool writeZoneReport(const std::string& file_name, const ZoneAssessment& a) {
     out.text(report_assets::script);
     out.text("</script>\n");
     out.text(page::page_end);
-    return out.finish();
+    return out.finish() ? Status{} : cannotWrite(file_name);
 }
 
 }  // namespace wdn

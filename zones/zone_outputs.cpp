@@ -1,6 +1,6 @@
 #include "zones/zone_outputs.h"
 
-#include <iostream>
+#include <string>
 
 #include "zones/messages.h"
 
@@ -13,11 +13,20 @@ ZoneOutputNames formZoneOutputNames(const std::string& prefix) {
             prefix + ".links.geojson", prefix + ".zoned.inp",  prefix + ".zones.rpt"};
 }
 
-void printZoneSummary(const ZoneAssessment& a, const ZoneOutputNames& names, bool written) {
-    for (const FigureRow& row : globalFigureRows(a)) std::cout << row.label << ": " << row.value << '\n';
-    if (written)
-        std::cout << text::summary_written << names.report << ", " << names.geopackage << ", " << names.nodes_geojson
-                  << ", " << names.links_geojson << ", " << names.zoned_network << '\n';
+Status cannotWrite(const std::string& file_name, const std::string& detail) {
+    std::string line = std::string(text::error_prefix) + std::string(text::cannot_write) + file_name;
+    if (!detail.empty()) line += ": " + detail;
+    return Status::failure(ExitStatus::file_error, line + "\n");
+}
+
+void printZoneSummary(Console& console, const ZoneAssessment& a, const ZoneOutputNames& names, bool written) {
+    std::string summary;
+    for (const FigureRow& row : globalFigureRows(a)) summary += std::string(row.label) + ": " + row.value + '\n';
+    if (written) {
+        summary += std::string(text::summary_written) + names.report + ", " + names.geopackage + ", " +
+                   names.nodes_geojson + ", " + names.links_geojson + ", " + names.zoned_network + '\n';
+    }
+    console.output(summary);
 }
 
 }  // namespace wdn

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/console_sink.h"
+#include "base/status.h"
 #include "zones/zone_run.h"
 
 namespace wdn {
@@ -19,12 +21,15 @@ struct ZoneOutputNames {
 
 ZoneOutputNames formZoneOutputNames(const std::string& prefix);
 
-// The report page (report_page.cpp); false after its message when the file could not be
-// written whole.
-bool writeZoneReport(const std::string& file_name, const ZoneAssessment& assessment);
+// "wdnzones: cannot write NAME", then ": " and the detail when there is one: the message of
+// every output file that cannot be written whole (exit status 2).
+Status cannotWrite(const std::string& file_name, const std::string& detail = {});
+
+// The report page (report_page.cpp); a file error when it could not be written whole.
+Status writeZoneReport(const std::string& file_name, const ZoneAssessment& assessment);
 
 // The global figures on standard output, one "label: value" line each, then the files
 // when all of them were written.
-void printZoneSummary(const ZoneAssessment& assessment, const ZoneOutputNames& names, bool written);
+void printZoneSummary(Console& console, const ZoneAssessment& assessment, const ZoneOutputNames& names, bool written);
 
 }  // namespace wdn

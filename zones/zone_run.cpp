@@ -2,10 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <iostream>
-#include <sstream>
 
-#include "base/console.h"
+#include "base/clock_text.h"
+#include "base/console_sink.h"
 #include "network/reading_phase.h"
 #include "zones/gis_layers.h"
 #include "zones/messages.h"
@@ -47,20 +46,16 @@ int32_t countMarked(const std::vector<char>& marks) {
     return count;
 }
 
-void progress(std::string_view line) {
-    if (standardErrorIsTerminal()) std::cerr << line;
+void progress(Console& console, std::string_view line) {
+    if (console.errorIsTerminal()) console.error(line);
 }
 
 // The reader's console lines are progress and markup for wdnpart's host; here standard
 // output carries the summary and standard error only what went wrong, so they are dropped.
 void readNetworkQuietly(NetworkInput& input, NetworkTables& network) {
-    std::ostringstream dropped;
-    std::streambuf* const error_buffer = std::cerr.rdbuf(dropped.rdbuf());
-    std::streambuf* const output_buffer = std::cout.rdbuf(dropped.rdbuf());
+    QuietConsole dropped;
     buildSectionKeywords(network);
-    readNetworkSections(input, network);
-    std::cout.rdbuf(output_buffer);
-    std::cerr.rdbuf(error_buffer);
+    readNetworkSections(input, network, dropped);
 }
 
 void addRunDemands(const ZoneModel& model, const HydraulicResult& run, std::vector<ZoneFigures>& zones) {
@@ -71,25 +66,20 @@ void addRunDemands(const ZoneModel& model, const HydraulicResult& run, std::vect
     }
 }
 
-ExitStatus failWith(std::string_view what, const std::string& name, const std::string& detail, ExitStatus status) {
-    std::cerr << text::error_prefix << what << name;
-    if (!detail.empty()) std::cerr << ": " << detail;
-    std::cerr << '\n';
+ExitStatus failWith(Console& console, std::string_view what, const std::string& name, const std::string& detail,
+                    ExitStatus status) {
+    std::string line = std::string(text::error_prefix) + std::string(what) + name;
+    if (!detail.empty()) line += ": " + detail;
+    console.error(line + '\n');
     return status;
 }
 
-ExitStatus engineFailure(const EngineSession& session, const Status& status, const std::string& name) {
-    if (session.failed()) return failWith(text::engine_failed, "", status.message, ExitStatus::toolkit_error);
-    return failWith(text::engine_cannot_open, name, status.message, ExitStatus::toolkit_error);
+ExitStatus engineFailure(Console& console, const EngineSession& session, const Status& status, const std::string& name) {
+    if (session.failed()) return failWith(console, text::engine_failed, "", status.message, ExitStatus::toolkit_error);
+    return failWith(console, text::engine_cannot_open, name, status.message, ExitStatus::toolkit_error);
 }
 
 }  // namespace
-
-std::string formatClock(long seconds) {
-    char clock[48];
-    std::snprintf(clock, sizeof clock, "%ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
-    return clock;
-}
 
 std::string formatFigure(double value) {
     if (!std::isfinite(value)) return std::string(text::value_undefined);
@@ -150,39 +140,39 @@ std::vector<FigureRow> globalFigureRows(const ZoneAssessment& a) {
     return rows;
 }
 
-bool readZoneModel(const std::string& network_name, const std::string& table_name, ZoneModel& model,
-                   std::string& error) {
+Status readZoneModel(const std::string& network_name, const std::string& table_name, ZoneModel& model) {
     ZoneTable table;
-    if (!readZoneTable(table_name, table, error)) return false;
+    const Status table_read = readZoneTable(table_name, table);
+    if (!table_read.ok()) return table_read;
     NetworkInput input;
     if (!loadNetworkInput(network_name, input)) {
-        error = std::string(text::error_prefix) + std::string(text::network_cannot_open) + network_name + "\n";
-        return false;
+        return Status::failure(ExitStatus::file_error, std::string(text::error_prefix) +
+                                                           std::string(text::network_cannot_open) + network_name + "\n");
     }
     NetworkTables network;
     readNetworkQuietly(input, network);
     model = buildZoneModel(network, readVertices(input));
     model.units = readUnits(input);
-    return assignZones(table, table_name, model, error);
+    return assignZones(table, table_name, model);
 }
 
-ExitStatus runZoneAssessment(const ZoneOptions& options) {
+ExitStatus runZoneAssessment(const ZoneOptions& options, Console& console) {
     if (options.crs_code != 0) {
         const Status crs = checkCrs(options.crs_code);
         if (!crs.ok()) {
-            std::cerr << crs.message;
+            console.error(crs.message);
             return crs.exit_status;
         }
     }
-    progress(text::progress_reading);
+    progress(console, text::progress_reading);
     ZoneAssessment a;
     a.network_name = options.network_name;
     a.min_pressure = options.min_pressure;
     a.feeds = options.feeds;
-    std::string error;
-    if (!readZoneModel(options.network_name, options.node_table_name, a.model, error)) {
-        std::cerr << error;
-        return ExitStatus::file_error;
+    const Status read = readZoneModel(options.network_name, options.node_table_name, a.model);
+    if (!read.ok()) {
+        console.error(read.message);
+        return read.exit_status;
     }
     findBoundaryLinks(a.model, a.roles);
     a.zones = measureZones(a.model, a.roles);
@@ -193,42 +183,41 @@ ExitStatus runZoneAssessment(const ZoneOptions& options) {
     EngineView view;
     Status engine = openZoneEngine(session, options.network_name, names.engine_report, a.model, view);
     if (engine.exit_status == ExitStatus::file_error)
-        return failWith(text::cannot_write, names.engine_report, engine.message, ExitStatus::file_error);
-    if (!engine.ok()) return engineFailure(session, engine, options.network_name);
-    progress(text::progress_first_run);
+        return failWith(console, text::cannot_write, names.engine_report, engine.message, ExitStatus::file_error);
+    if (!engine.ok()) return engineFailure(console, session, engine, options.network_name);
+    progress(console, text::progress_first_run);
     const std::vector<char> nothing_watched(a.model.links.size(), 0);
     std::vector<char> open_links(a.model.links.size());
     for (size_t i = 0; i < open_links.size(); ++i) open_links[i] = !view.initially_closed[i];
     engine = runHydraulics(session, a.model, view, options.min_pressure, nothing_watched,
                            reachFromSources(a.model, open_links), a.before);
-    if (!engine.ok()) return engineFailure(session, engine, options.network_name);
+    if (!engine.ok()) return engineFailure(console, session, engine, options.network_name);
     addRunDemands(a.model, a.before, a.zones);
     chooseInlets(a.model, a.before.mean_flow, options.feeds, a.roles, a.zones);
     for (const int32_t link : closeLinks(session, view, a.roles.closed)) a.roles.refused[link] = 1;
 
-    progress(text::progress_second_run);
+    progress(console, text::progress_second_run);
     std::vector<char> watched = a.roles.closed;
     for (size_t i = 0; i < watched.size(); ++i) watched[i] = watched[i] && !a.roles.refused[i];
     for (size_t i = 0; i < open_links.size(); ++i) open_links[i] = !view.initially_closed[i] && !watched[i];
     a.reached = reachFromSources(a.model, open_links);
     engine = runHydraulics(session, a.model, view, options.min_pressure, watched, a.reached, a.after);
-    if (!engine.ok()) return engineFailure(session, engine, options.network_name);
+    if (!engine.ok()) return engineFailure(console, session, engine, options.network_name);
     measureAfterClosing(a.model, a.after, a.reached, a.zones);
 
-    progress(text::progress_writing);
+    progress(console, text::progress_writing);
     engine = saveEngineNetwork(session, names.zoned_network);
-    if (!engine.ok() && session.failed()) return engineFailure(session, engine, options.network_name);
+    if (!engine.ok() && session.failed()) return engineFailure(console, session, engine, options.network_name);
     bool written = engine.ok();
-    if (!written) failWith(text::engine_cannot_save, names.zoned_network, engine.message, ExitStatus::file_error);
+    if (!written) failWith(console, text::engine_cannot_save, names.zoned_network, engine.message, ExitStatus::file_error);
     closeZoneEngine(session);
-    written = writeZoneReport(names.report, a) && written;
-    for (const Status& gis : {writeZoneGeoPackage(names.geopackage, a, options.crs_code),
-                              writeZoneGeoJson(names.nodes_geojson, names.links_geojson, a, options.crs_code)}) {
-        if (gis.ok()) continue;
-        std::cerr << gis.message;
+    for (const Status& file : {writeZoneReport(names.report, a), writeZoneGeoPackage(names.geopackage, a, options.crs_code),
+                               writeZoneGeoJson(names.nodes_geojson, names.links_geojson, a, options.crs_code)}) {
+        if (file.ok()) continue;
+        console.error(file.message);
         written = false;
     }
-    printZoneSummary(a, names, written);
+    printZoneSummary(console, a, names, written);
     return written ? ExitStatus::success : ExitStatus::file_error;
 }
 

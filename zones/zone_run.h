@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/console_sink.h"
 #include "base/exit_status.h"
 #include "zones/zone_assessment.h"
 #include "zones/zone_options.h"
@@ -36,13 +37,12 @@ std::vector<FigureRow> globalFigureRows(const ZoneAssessment& assessment);
 // %.6g, or "n/a" for a value that is not defined.
 std::string formatFigure(double value);
 
-// Reads the node table and the network and gives every node its zone; false with the
-// message lines in `error` when a file cannot be read or the table does not fit the network.
-bool readZoneModel(const std::string& network_name, const std::string& table_name, ZoneModel& model,
-                   std::string& error);
+// Reads the node table and the network and gives every node its zone; a file error with the
+// message lines when a file cannot be read or the table does not fit the network.
+Status readZoneModel(const std::string& network_name, const std::string& table_name, ZoneModel& model);
 
 // The whole command: reads, assesses, writes the three files and the summary; the exit
 // status of the process.
-ExitStatus runZoneAssessment(const ZoneOptions& options);
+ExitStatus runZoneAssessment(const ZoneOptions& options, Console& console);
 
 }  // namespace wdn

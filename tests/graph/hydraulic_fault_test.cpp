@@ -28,10 +28,11 @@ TEST(HydraulicSampling, AFaultedEngineEndsTheRunWithItsMessage) {
     RunParameters parameters;
     parameters.input_name = input.string();
     GraphArrays arrays;
-    ::testing::internal::CaptureStderr();
-    const PhaseStatus status = buildGraphArrays(parameters, graph, arrays);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), engineFailureMessage());
-    EXPECT_TRUE(status.ends_run);
+    EngineSession session;
+    RecordingConsole console;
+    const Status status = buildGraphArrays(parameters, graph, arrays, session, console);
+    EXPECT_EQ(console.errors + status.message, engineFailureMessage());
+    EXPECT_FALSE(status.ok());
     EXPECT_EQ(status.exit_status, ExitStatus::toolkit_error);
     EXPECT_NE(engineFailureMessage().find("\nThe EPANET engine failed: "), std::string::npos);
 }

@@ -81,18 +81,20 @@ RunParameters parametersFor(const fs::path& input, int32_t edge_weight_type, int
     return parameters;
 }
 
-// The phase on `graph`, with what it wrote to standard error.
+// The phase on `graph`, with what it wrote and the message of a status that ends the run,
+// as the run shows them.
 struct Sampled {
-    PhaseStatus status;
+    Status status;
     GraphArrays arrays;
     std::string standard_error;
 };
 
 Sampled sample(const RunParameters& parameters, GraphTables& graph) {
     Sampled sampled;
-    ::testing::internal::CaptureStderr();
-    sampled.status = buildGraphArrays(parameters, graph, sampled.arrays);
-    sampled.standard_error = ::testing::internal::GetCapturedStderr();
+    EngineSession session;
+    RecordingConsole console;
+    sampled.status = buildGraphArrays(parameters, graph, sampled.arrays, session, console);
+    sampled.standard_error = console.errors + sampled.status.message;
     return sampled;
 }
 
@@ -123,8 +125,8 @@ TEST(HydraulicSampling, OnePeriodGivesTheValuesAtTimeZero) {
     graph.vertices[1].demand = 99.0f;
 
     const Sampled sampled = sample(parametersFor(input, 1, 2), graph);
-    EXPECT_FALSE(sampled.status.ends_run);
-    EXPECT_EQ(sampled.status.status, 0);
+    EXPECT_TRUE(sampled.status.ok());
+    EXPECT_EQ(sampled.status.exit_status, ExitStatus::success);
     EXPECT_EQ(sampled.standard_error, "");
     expectTotals(graph, expected, "one period");
     EXPECT_TRUE(fs::is_regular_file(input.string() + "rpt"));
@@ -155,7 +157,7 @@ TEST(HydraulicSampling, TotalsOfTheSharedNetworksCountEveryStepOnce) {
         const Totals expected = independentTotals(input, graph, folder / "independent.rpt");
         EXPECT_GE(expected.steps, 1) << name;
         const Sampled sampled = sample(parametersFor(input, 0, 1), graph);
-        EXPECT_FALSE(sampled.status.ends_run) << name;
+        EXPECT_TRUE(sampled.status.ok()) << name;
         EXPECT_EQ(sampled.standard_error, expected.any_code ? toolkit_warning : "") << name;
         expectTotals(graph, expected, name);
         double flow_sum = 0.0;
@@ -211,7 +213,7 @@ TEST(HydraulicSampling, TotalsDoNotDependOnTheOrderOfTheTables) {
         GraphTables graph = readGraph(input);
         const Totals expected = independentTotals(input, graph, folder / "independent.rpt");
         const Sampled sampled = sample(parametersFor(input, 0, 1), graph);
-        ASSERT_FALSE(sampled.status.ends_run) << c.label;
+        ASSERT_TRUE(sampled.status.ok()) << c.label;
         EXPECT_EQ(sampled.standard_error, expected.any_code ? toolkit_warning : "") << c.label;
         expectTotals(graph, expected, c.label);
     }
@@ -233,7 +235,7 @@ TEST(HydraulicSampling, UnknownIdentifiersWarnOnceAndAddNothing) {
         network.coordinates.push_back({"22", 1.0, 2.0, true});
     });
     const Sampled sampled = sample(parametersFor(input, 1, 2), graph);
-    EXPECT_FALSE(sampled.status.ends_run);
+    EXPECT_TRUE(sampled.status.ok());
     EXPECT_EQ(sampled.standard_error,
               toolkit_warning +
                   "\nWarning: 1 links name a node without coordinates and are left out of the partitioning"
@@ -252,7 +254,7 @@ TEST(HydraulicSampling, UnsolvableStepsWarnOnceWithoutLineEnd) {
     const fs::path input = copyInto(fixturePath("hydraulics_do_not_converge.inp"), folder.path());
     GraphTables graph = readGraph(input);
     const Sampled sampled = sample(parametersFor(input, 1, 1), graph);
-    EXPECT_FALSE(sampled.status.ends_run);
+    EXPECT_TRUE(sampled.status.ok());
     EXPECT_EQ(sampled.standard_error, toolkit_warning);
 }
 
@@ -276,7 +278,7 @@ TEST(HydraulicSampling, ANetworkTheToolkitCannotOpenEndsTheRun) {
         GraphTables graph;
         if (fs::exists(c.input)) graph = readGraph(c.input);
         const Sampled sampled = sample(parametersFor(c.input, 1, 1), graph);
-        EXPECT_TRUE(sampled.status.ends_run) << c.label;
+        EXPECT_FALSE(sampled.status.ok()) << c.label;
         EXPECT_EQ(sampled.status.exit_status, ExitStatus::toolkit_error) << c.label;
         EXPECT_EQ(sampled.standard_error, "\nCould not open the file :" + c.input.string() + "\n(Fatal Error!)")
             << c.label;

@@ -52,11 +52,11 @@ inline LayoutFixture layoutFixture(const std::filesystem::path& folder) {
     LayoutFixture fixture;
     fixture.input = copyInto(fixturePath("table_layout.inp"), folder);
     fixture.graph = readGraph(fixture.input);
-    ::testing::internal::CaptureStderr();
-    const PhaseStatus sampled = sampleHydraulics(fixture.input.string(), fixture.graph);
-    const std::string console = ::testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(sampled.ends_run);
-    EXPECT_EQ(console, "") << "the fixture's hydraulics must run without warnings";
+    EngineSession session;
+    RecordingConsole recorded;
+    const Status sampled = sampleHydraulics(fixture.input.string(), fixture.graph, session, recorded);
+    EXPECT_TRUE(sampled.ok());
+    EXPECT_EQ(recorded.errors, "") << "the fixture's hydraulics must run without warnings";
     const int32_t zones[] = {0, 1, 1, 0, 2};
     EXPECT_EQ(fixture.graph.vertices.size(), std::size(zones));
     for (size_t v = 0; v < fixture.graph.vertices.size() && v < std::size(zones); ++v)

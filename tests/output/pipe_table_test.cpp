@@ -23,16 +23,20 @@ const std::string header =
     "D#ID\tC#length\tC#diameter\tD#type\tC#flow\tD#start_id\tD#end_id\tD#start_zone \tD#end_zone\t"
     "C#xx1\tC#yy1\tC#xx2\tC#yy2\n";
 
+// Both steps of the writer, with what it wrote and the message of its status, as the run
+// shows them.
 struct Written {
-    PhaseStatus status;
+    Status status;
     std::string console;
 };
 
 Written write(const std::string& table_name, const std::string& input_name, const GraphTables& graph) {
     Written written;
-    ::testing::internal::CaptureStderr();
-    written.status = writePipeTable(table_name, input_name, graph);
-    written.console = ::testing::internal::GetCapturedStderr();
+    EngineSession session;
+    PipeTableWriting writing = startPipeTable(table_name, input_name, session);
+    RecordingConsole console;
+    written.status = finishPipeTable(writing, graph, console);
+    written.console = console.errors + written.status.message;
     return written;
 }
 
@@ -44,8 +48,7 @@ TEST(PipeTable, ExactLayoutOfTheFixture) {
     const testing::LayoutFixture fixture = testing::layoutFixture(folder.path());
     const std::string table = (folder / "table_layout.inp.pipes.txt").string();
     const Written written = write(table, fixture.input.string(), fixture.graph);
-    EXPECT_FALSE(written.status.ends_run);
-    EXPECT_EQ(written.status.status, 0);
+    EXPECT_TRUE(written.status.ok());
     EXPECT_EQ(written.console, "");
     EXPECT_EQ(readFile(table), header +
                                    "P1\t1000.5\t300\t101\t5.1\tR1\tJ1\t0\t1\t0\t0\t1.25e+07\t10\t\n"
@@ -60,7 +63,7 @@ TEST(PipeTable, NoLinksGiveTheHeaderAndTwoEmptyLines) {
     testing::LayoutFixture fixture = testing::layoutFixture(folder.path());
     fixture.graph.edges.clear();
     const std::string table = (folder / "empty.pipes.txt").string();
-    EXPECT_EQ(write(table, fixture.input.string(), fixture.graph).status.status, 0);
+    EXPECT_TRUE(write(table, fixture.input.string(), fixture.graph).status.ok());
     EXPECT_EQ(readFile(table), header + "\n\n");
 }
 
@@ -134,7 +137,7 @@ TEST(PipeTable, LinkEndsAreLookedUpByIdentifier) {
     StandardInputPipe input;
     const Written written = write(table, fixture.input.string(), graph);
     EXPECT_EQ(input.unread(), "xyz") << "standard input is no terminal: nothing is read";
-    EXPECT_EQ(written.status.status, 0);
+    EXPECT_TRUE(written.status.ok());
     EXPECT_EQ(written.console,
               "I could not find the junction corressponding to n2 of pipe index 1\n Press any key..\n"
               "I could not find the junction corressponding to n1 of pipe index 2\n Press any key..\n"
@@ -145,8 +148,8 @@ TEST(PipeTable, LinkEndsAreLookedUpByIdentifier) {
                                    "E2\t10\t100\t101\t1\tGone\ta\t-1\t4\t\t\t7\t8\t\n"
                                    "E3\t10\t100\t101\t1\tb\tB\t-1\t6\t\t\t-1\t-2\t\n"
                                    "\n\n");
-    EXPECT_EQ(findStartVertex(graph, 0), 0);
-    EXPECT_EQ(findEndVertex(graph, 0), 3);
+    EXPECT_EQ(endpointVertex(graph, 0, true), 0);
+    EXPECT_EQ(endpointVertex(graph, 0, false), 3);
 }
 
 // The toolkit must open the input again; when it cannot, the run ends with exit status 5
@@ -157,7 +160,6 @@ TEST(PipeTable, ToolkitThatCannotOpenTheInputEndsTheRun) {
     const std::string missing = (folder / "gone.inp").string();
     const std::string table = (folder / "gone.inp.pipes.txt").string();
     const Written written = write(table, missing, fixture.graph);
-    EXPECT_TRUE(written.status.ends_run);
     EXPECT_EQ(written.status.exit_status, ExitStatus::toolkit_error);
     EXPECT_EQ(written.console, "\nCould not open the file :" + missing + "\n(Fatal Error!)");
     EXPECT_EQ(readFile(table), header);
@@ -169,15 +171,13 @@ TEST(PipeTable, TableThatCannotBeOpenedOrWritten) {
     const std::string directory = (folder / "taken.pipes.txt").string();
     std::filesystem::create_directory(directory);
     Written written = write(directory, fixture.input.string(), fixture.graph);
-    EXPECT_FALSE(written.status.ends_run);
-    EXPECT_EQ(written.status.status, -1);
+    EXPECT_EQ(written.status.exit_status, ExitStatus::file_error);
     EXPECT_EQ(written.console, "\nCould not open the file :" + directory + "\n(Fatal Error!)");
 
     const std::string full = (folder / "full.pipes.txt").string();
     std::filesystem::create_symlink("/dev/full", full);
     written = write(full, fixture.input.string(), fixture.graph);
-    EXPECT_FALSE(written.status.ends_run);
-    EXPECT_EQ(written.status.status, -1);
+    EXPECT_EQ(written.status.exit_status, ExitStatus::file_error);
     EXPECT_EQ(written.console, "\nCould not write the file :" + full + "\n(Fatal Error!)");
 }
 

@@ -31,10 +31,10 @@ class NetworkPartitions : public ::testing::TestWithParam<std::filesystem::path>
 TEST_P(NetworkPartitions, HoldTheInvariantsUnderEveryChoice) {
     BuiltGraph built;
     built.tables = testing::readGraph(GetParam());
-    ::testing::internal::CaptureStderr();
-    const PhaseStatus sampled = sampleHydraulics(GetParam().string(), built.tables);
-    ::testing::internal::GetCapturedStderr();
-    ASSERT_FALSE(sampled.ends_run);
+    EngineSession session;
+    QuietConsole console;
+    const Status sampled = sampleHydraulics(GetParam().string(), built.tables, session, console);
+    ASSERT_TRUE(sampled.ok());
 
     struct Choice {
         int32_t algorithm;
