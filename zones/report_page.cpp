@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/clock_text.h"
 #include "base/text_output.h"
 #include "zones/feature_figures.h"
 #include "zones/report_assets.h"

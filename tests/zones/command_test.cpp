@@ -317,8 +317,8 @@ TEST(ZonesCommand, EveryErrorLineStartsWithTheProgramName) {
         {"network is a folder", "folder.inp", table, {"folder.inp"}, 2},
         {"node table is a folder", network, "folder.nodes.txt", {"folder.nodes.txt"}, 2},
         {"report is a folder", network, table, {"p.report.html"}, 2},
-        {"map is a folder", network, table, {"p.zones.geojson"}, 2},
-        {"report and map are folders", network, table, {"p.report.html", "p.zones.geojson"}, 2},
+        {"node layer is a folder", network, table, {"p.nodes.geojson"}, 2},
+        {"report and GeoPackage are folders", network, table, {"p.report.html", "p.zones.gpkg"}, 2},
     };
     for (const Case& c : cases) {
         TempDir dir;
