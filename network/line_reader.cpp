@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "base/number_form.h"
-#include "network/network_tables.h"
 
 namespace wdn {
 
@@ -99,8 +98,8 @@ std::string_view fieldText(std::span<const std::string_view> fields, size_t i) {
     return i < fields.size() ? fields[i] : std::string_view();
 }
 
-double fieldNumber(std::span<const std::string_view> fields, size_t i) {
-    return i < fields.size() ? convertNumber(fields[i]) : missing_number;
+double fieldNumber(std::span<const std::string_view> fields, size_t i, double absent) {
+    return i < fields.size() ? convertNumber(fields[i]) : absent;
 }
 
 double convertNumber(std::string_view text) {
@@ -123,6 +122,10 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
         if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
     }
     return true;
+}
+
+bool beginsIgnoringCase(std::string_view text, std::string_view word) {
+    return text.size() >= word.size() && equalIgnoringCase(text.substr(0, word.size()), word);
 }
 
 }  // namespace wdn

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/number_form.h"
+
 namespace wdn {
 
 // An output file that the writers fill through a large buffer. Whether every byte
@@ -28,9 +30,10 @@ public:
     void text(std::string_view bytes) { buffer_.append(bytes); flushIfFull(); }
     void character(char c) { buffer_.push_back(c); flushIfFull(); }
     void integer(int64_t value);
-    // %.6g form: six significant digits, trailing zeros and a bare point dropped.
+    // The number forms of base/number_form.h: %.{p}g and %.{p}f with the fewest digits, at
+    // least six, that read back as the value.
     void general(double value);
-    // Fixed notation with six decimals.
+    void general(float value);
     void fixed(double value);
     // How many bytes have been added so far, and dropping every byte added after the first
     // `size`, also from the file.
@@ -54,9 +57,5 @@ private:
 // A writer's status for text formatted before its file was opened: 0 when the file opened
 // and all of the text reached it, -1 otherwise (after the message).
 int32_t finishFormatted(bool opened, TextOutput& formatted);
-
-// The same number forms for callers that build text themselves.
-void appendGeneral(std::string& out, double value);
-void appendFixed(std::string& out, double value);
 
 }  // namespace wdn

@@ -60,6 +60,7 @@ inline constexpr std::string_view list_more = ", ...";
 inline constexpr std::string_view list_separator = ", ";
 
 inline constexpr std::string_view network_cannot_open = "cannot open the network file ";
+inline constexpr std::string_view network_nul_byte = "the network file holds a NUL byte on line ";
 inline constexpr std::string_view engine_cannot_open = "the EPANET engine cannot open ";
 inline constexpr std::string_view engine_failed = "the EPANET engine failed: ";
 inline constexpr std::string_view cannot_write = "cannot write ";

@@ -159,6 +159,11 @@ bool readZoneModel(const std::string& network_name, const std::string& table_nam
         error = std::string(text::error_prefix) + std::string(text::network_cannot_open) + network_name + "\n";
         return false;
     }
+    if (const size_t line = lineOfFirstNul(input); line != 0) {
+        error = std::string(text::error_prefix) + std::string(text::network_nul_byte) + std::to_string(line) + ": " +
+                network_name + "\n";
+        return false;
+    }
     NetworkTables network;
     readNetworkQuietly(input, network);
     model = buildZoneModel(network, readVertices(input));

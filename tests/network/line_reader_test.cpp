@@ -49,6 +49,8 @@ TEST(LineText, SplitFieldsOnBlanksTabsAndCommas) {
         {"x", {"x"}},
         {"HEAD 1", {"HEAD", "1"}},
         {"a;b c", {"a;b", "c"}},  // splitting alone does not know comments
+        {"\r", {}},              // the engine ends its words at a carriage return too
+        {"a\rb\r", {"a", "b"}},
     };
     FieldList fields;
     for (const Case& c : cases) {
@@ -68,14 +70,14 @@ TEST(LineText, SplitFieldsOfAMillionFields) {
     EXPECT_EQ(fields.back(), "7");
 }
 
-TEST(FieldAccess, MissingFieldsGiveEmptyTextAndNaN) {
+TEST(FieldAccess, MissingFieldsGiveEmptyTextAndTheValueForAbsence) {
     FieldList fields;
     splitFields("J1 12.5", field_delimiters, fields);
     EXPECT_EQ(fieldText(fields, 0), "J1");
     EXPECT_EQ(fieldText(fields, 2), "");
-    EXPECT_EQ(fieldNumber(fields, 1), 12.5);
-    EXPECT_TRUE(std::isnan(fieldNumber(fields, 2)));
-    EXPECT_TRUE(std::isnan(fieldNumber(fields, 1000)));
+    EXPECT_EQ(fieldNumber(fields, 1, 7.0), 12.5);
+    EXPECT_EQ(fieldNumber(fields, 2, 7.0), 7.0);
+    EXPECT_EQ(fieldNumber(fields, 1000, 0.0), 0.0);
 }
 
 TEST(FieldAccess, NumberForms) {
@@ -121,10 +123,10 @@ TEST(FieldAccess, NumberForms) {
     };
     for (const Case& c : cases) {
         const std::vector<std::string_view> fields{c.text};
-        EXPECT_EQ(fieldNumber(fields, 0), c.value) << '"' << c.text << '"';
+        EXPECT_EQ(fieldNumber(fields, 0, -1.0), c.value) << '"' << c.text << '"';
     }
     const std::vector<std::string_view> negative_zero{"-0"};
-    EXPECT_TRUE(std::signbit(fieldNumber(negative_zero, 0)));
+    EXPECT_TRUE(std::signbit(fieldNumber(negative_zero, 0, 1.0)));
 }
 
 TEST(FieldAccess, NumbersOfAnyLengthConvertLikeShortOnes) {
