@@ -275,6 +275,8 @@ TEST(BadInput, ArgumentsOfEveryKindEndWithTheirStatus) {
         {{"4", "1", "1", "inf", "0", "5"}, 0},
         {{"4", "1", "1", "-1", "0", "5"}, 0},
         {{"4", "1", "1", "1e39", "0", "5"}, 0},
+        {{"4", "1", "1", "-1e38", "1", "5"}, 0},
+        {{"4", "1", "1", "-1e38", "3", "5"}, 0},
     };
     for (const ArgumentCase& c : cases) {
         TempDir folder;
@@ -286,6 +288,7 @@ TEST(BadInput, ArgumentsOfEveryKindEndWithTheirStatus) {
         const ProcessResult result = runTool(folder.path(), values);
         expectRanCleanly(result, label);
         EXPECT_EQ(result.exit_status, c.exit_status) << label << "\n" << result.standard_error;
+        EXPECT_EQ(result.standard_error.find("Edgecut:-"), std::string::npos) << label;  // weights are never below 0
         expectOutputs(input.string(), c.exit_status == 0 ? Outputs::all : Outputs::none, label);
         EXPECT_EQ(readFile(input), readFile(testing::examplePath())) << label << ": the input changed";
     }
