@@ -56,6 +56,11 @@ inline constexpr std::string_view table_bad_zone_after = "\" is not an integer\n
 inline constexpr std::string_view table_too_few_fields = ": the row has no value in column ";
 inline constexpr std::string_view table_missing_nodes = " nodes of the network are missing from the node table: ";
 inline constexpr std::string_view table_unknown_nodes = " rows of the node table name no node of the network: ";
+// wdnpart lists [COORDINATES] identifiers that are not nodes as rows of type 0; they are
+// skipped with one warning: the prefix, the table name, these texts around their count.
+inline constexpr std::string_view warning_prefix = "wdnzones: warning: ";
+inline constexpr std::string_view table_type_zero_before = ": skipped ";
+inline constexpr std::string_view table_type_zero_after = " rows of type 0 (not a junction, reservoir or tank)\n";
 inline constexpr std::string_view list_more = ", ...";
 inline constexpr std::string_view list_separator = ", ";
 

@@ -154,6 +154,10 @@ bool readZoneModel(const std::string& network_name, const std::string& table_nam
                    std::string& error) {
     ZoneTable table;
     if (!readZoneTable(table_name, table, error)) return false;
+    if (table.type_zero_rows > 0) {
+        std::cerr << text::warning_prefix << table_name << text::table_type_zero_before << table.type_zero_rows
+                  << text::table_type_zero_after;
+    }
     NetworkInput input;
     if (!loadNetworkInput(network_name, input)) {
         error = std::string(text::error_prefix) + std::string(text::network_cannot_open) + network_name + "\n";
