@@ -1,5 +1,6 @@
 #include "network/line_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -23,9 +24,16 @@ std::string_view readLine(NetworkInput& input) {
         input.state = InputState::failed;
         return {};
     }
-    const void* found = std::memchr(bytes.data() + begin, '\n', bytes.size() - begin);
+    // The engine reads a file in pieces of at most this many bytes, each piece a line of its
+    // own; the reader delivers the same lines.
+    constexpr size_t engine_line_bytes = 1023;
+    const size_t scanned = std::min(bytes.size() - begin, engine_line_bytes + 1);
+    const void* found = std::memchr(bytes.data() + begin, '\n', scanned);
     size_t end;
-    if (found == nullptr) {
+    if (found == nullptr && scanned > engine_line_bytes) {
+        end = begin + engine_line_bytes;
+        input.position = end;
+    } else if (found == nullptr) {
         end = bytes.size();
         input.position = end;
         input.state = InputState::end_of_file;

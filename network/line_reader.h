@@ -19,8 +19,8 @@ using FieldList = std::vector<std::string_view>;
 // Clears the failed and end-of-file state and goes back to the first byte of the file.
 void rewindInput(NetworkInput& input);
 
-// The next line, whatever its length, without its line feed and a carriage return just
-// before it. A read that finds nothing left delivers the empty line and fails the input;
+// The next line without its line feed and a carriage return just before it; a line of
+// more than 1023 bytes is delivered in pieces of 1023, each a line, as the engine reads it. A read that finds nothing left delivers the empty line and fails the input;
 // after a failure every read delivers the empty line. The view points into the input.
 std::string_view readHeaderLine(NetworkInput& input);
 std::string_view readBodyLine(NetworkInput& input);

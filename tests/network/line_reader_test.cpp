@@ -191,12 +191,46 @@ TEST(LineRead, LinesEndsAndStates) {
     }
 }
 
-TEST(LineRead, DeliversALineOfTenMillionCharactersWhole) {
+// The engine reads at most 1023 bytes at a time, line feed included, and takes each piece
+// for a line; so does the reader, whatever the length.
+TEST(LineRead, LongLinesComeInThePiecesTheEngineReads) {
+    const std::string x1022(1022, 'x');
+    const std::string x1023(1023, 'x');
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::vector<std::string> lines;  // before the final failed read
+    };
+    const Case cases[] = {
+        {"1022 and a line feed", x1022 + "\nb", {x1022, "b"}},
+        {"1023 and a line feed", x1023 + "\nb", {x1023, "b"}},
+        {"1023 and CR LF", x1022 + "\r\nb", {x1022, "b"}},
+        {"1024", x1023 + "y\nb", {x1023, "y", "b"}},
+        {"1024 at the end of the file", x1023 + "y", {x1023, "y"}},
+        {"two pieces and a bit", x1023 + x1023 + "zz\n", {x1023, x1023, "zz"}},
+    };
+    for (const Case& c : cases) {
+        NetworkInput input;
+        input.bytes = c.bytes;
+        std::vector<InputState> states;
+        std::vector<std::string> lines = readAll(input, states);
+        ASSERT_FALSE(lines.empty());
+        lines.pop_back();
+        EXPECT_EQ(lines, c.lines) << c.label;
+    }
+
     NetworkInput input;
     input.bytes = "[PIPES]\n" + std::string(10000000, 'x') + "\nP2\n";
     EXPECT_EQ(readHeaderLine(input), "[PIPES]");
-    EXPECT_EQ(readBodyLine(input).size(), 10000000u);
-    EXPECT_EQ(readBodyLine(input), "P2");
+    size_t pieces = 0;
+    size_t total = 0;
+    for (std::string_view piece = readBodyLine(input); piece != "P2"; piece = readBodyLine(input)) {
+        ASSERT_LE(piece.size(), 1023u);
+        ++pieces;
+        total += piece.size();
+    }
+    EXPECT_EQ(pieces, (10000000u + 1022) / 1023);
+    EXPECT_EQ(total, 10000000u);
     EXPECT_EQ(input.state, InputState::good);
 }
 

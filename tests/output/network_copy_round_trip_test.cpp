@@ -194,10 +194,10 @@ std::string withTightAccuracy(const std::string& bytes) {
     return result;
 }
 
-// The copy keeps six significant digits of every number the tool reads (each value moves
-// by at most 5e-6 of itself) and orders its sections its own way; with a tight solver
-// tolerance the flows then agree within 1e-4 of the largest flow of the run (measured
-// worst: 3e-5, Anytown), while a lost or changed element moves them far more.
+// The copy keeps every number the tool reads exactly (all its digits) and orders its
+// sections its own way; with a tight solver tolerance the flows then agree within 1e-4 of
+// the largest flow of the run (measured worst: 3.1e-5 Anytown, from the order alone; below
+// 1e-5 on the others), while a lost or changed element moves them far more.
 TEST_P(NetworkCopyRoundTrip, TheCopyBehavesLikeItsInputInTheEngine) {
     const fs::path& path = GetParam();
     TempDir folder;
