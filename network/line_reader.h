@@ -9,9 +9,9 @@
 
 namespace wdn {
 
-// The delimiters that separate the fields of a data line; the engine also ends its words
-// at a carriage return anywhere in a line.
-inline constexpr std::string_view field_delimiters = " \t,\r";
+// The delimiters that separate the fields of a data line: those that end the engine's
+// words (a comma is part of a word to it).
+inline constexpr std::string_view field_delimiters = " \t\r";
 
 // Views into the line they were split from; none is empty.
 using FieldList = std::vector<std::string_view>;

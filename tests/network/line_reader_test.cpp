@@ -35,17 +35,18 @@ TEST(LineText, StripCommentAndTrimBlanks) {
     }
 }
 
-TEST(LineText, SplitFieldsOnBlanksTabsAndCommas) {
+TEST(LineText, SplitFieldsOnBlanksTabsAndCarriageReturns) {
     struct Case {
         std::string text;
         std::vector<std::string> fields;
     };
     const Case cases[] = {
         {"", {}},
-        {" ,\t, ", {}},
-        {"a,,b", {"a", "b"}},
-        {"a , b", {"a", "b"}},
-        {"\ta\t\tb c,", {"a", "b", "c"}},
+        {" \t\r ", {}},
+        {"a  \t b", {"a", "b"}},
+        {"a , b", {"a", ",", "b"}},  // a comma is part of a word, as to the engine
+        {"a,b", {"a,b"}},
+        {"\ta\t\tb c,", {"a", "b", "c,"}},
         {"x", {"x"}},
         {"HEAD 1", {"HEAD", "1"}},
         {"a;b c", {"a;b", "c"}},  // splitting alone does not know comments
@@ -63,7 +64,7 @@ TEST(LineText, SplitFieldsOnBlanksTabsAndCommas) {
 
 TEST(LineText, SplitFieldsOfAMillionFields) {
     std::string line;
-    for (int i = 0; i < 1000000; ++i) line += "7,";
+    for (int i = 0; i < 1000000; ++i) line += "7\t";
     FieldList fields;
     splitFields(line, field_delimiters, fields);
     ASSERT_EQ(fields.size(), 1000000u);

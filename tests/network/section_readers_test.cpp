@@ -123,9 +123,10 @@ TEST(SectionReaders, ASectionEndsAtTheNextHeader) {
 TEST(SectionReaders, BlankAndCommentLinesInsideASectionGiveNoRecord) {
     const ReadResult read = readFixture("blank_lines_inside_sections.inp");
     EXPECT_EQ(read.status, 0);
-    EXPECT_EQ(ids(read.network.junctions), (Ids{"J1", "J2", "J3"}));
-    EXPECT_EQ(read.network.junctions[2].demand, 3.0);
-    EXPECT_EQ(read.network.junctions[2].pattern, "");
+    // " , ,\t," is no blank line: to the engine it is a junction named ",".
+    EXPECT_EQ(ids(read.network.junctions), (Ids{"J1", "J2", ",", "J3"}));
+    EXPECT_EQ(read.network.junctions[3].demand, 3.0);
+    EXPECT_EQ(read.network.junctions[3].pattern, "");
     // The capture keeps every line, the empty ones inside the section too.
     EXPECT_EQ(read.network.sections[6].body,
               "[CONTROLS]\n;\n;\nLink P1 OPEN AT TIME 1\n\n;comment after a blank line\n"
@@ -144,7 +145,7 @@ TEST(SectionReaders, PumpAndValveParametersAndReservoirPatterns) {
     EXPECT_EQ(read.status, 0);
     ASSERT_EQ(read.network.reservoirs.size(), 3u);
     EXPECT_EQ(read.network.reservoirs[0].pattern, "Pat1");
-    EXPECT_EQ(read.network.reservoirs[1].pattern, "Patab");
+    EXPECT_EQ(read.network.reservoirs[1].pattern, "Pata,b");
     EXPECT_EQ(read.network.reservoirs[2].pattern, "");
     EXPECT_EQ(read.network.reservoirs[1].head, 90.0);
     ASSERT_EQ(read.network.pumps.size(), 3u);
