@@ -20,8 +20,9 @@ using FieldList = std::vector<std::string_view>;
 void rewindInput(NetworkInput& input);
 
 // The next line without its line feed and a carriage return just before it; a line of
-// more than 1023 bytes is delivered in pieces of 1023, each a line, as the engine reads it. A read that finds nothing left delivers the empty line and fails the input;
-// after a failure every read delivers the empty line. The view points into the input.
+// more than 1023 bytes is delivered in pieces of 1023, each a line, as the engine reads it.
+// A read that finds nothing left delivers the empty line and fails the input; after a
+// failure every read delivers the empty line. The view points into the input.
 std::string_view readHeaderLine(NetworkInput& input);
 std::string_view readBodyLine(NetworkInput& input);
 
