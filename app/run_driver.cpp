@@ -68,6 +68,12 @@ RunStatus runPhases(Run& run, Console& console) {
         status.exit_status = ExitStatus::file_error;
         return status;
     }
+    if (const Status bytes = checkNoNulBytes(run.input, run.parameters.input_name); !bytes.ok()) {
+        console.error(bytes.message);
+        status.failures = 1;
+        status.exit_status = bytes.exit_status;
+        return status;
+    }
     run.session.startOpening(run.parameters.input_name, run.beside);
     buildSectionKeywords(run.network);
     status.failures += readNetworkSections(run.input, run.network, console);

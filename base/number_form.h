@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace wdn {
@@ -19,5 +20,14 @@ struct NumberForm {
     int64_t magnitude = 0;
 };
 NumberForm scanNumberForm(std::string_view text);
+
+// Numbers as every output writes them: in the form of printf's %.{p}g, and of %.{p}f for the
+// coordinates of the rewritten network, with the smallest p from 6 up that reads back as
+// the value itself (a float as a float). A value that six digits write exactly keeps that
+// form; any other keeps all its digits. Non-finite values as the platform's printf writes
+// them ("nan", "-inf").
+void appendGeneral(std::string& out, double value);
+void appendGeneral(std::string& out, float value);
+void appendFixed(std::string& out, double value);
 
 }  // namespace wdn

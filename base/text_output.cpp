@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <cmath>
 #include <utility>
 
 namespace wdn {
@@ -12,31 +11,7 @@ namespace {
 
 constexpr size_t flush_threshold = 1 << 20;
 
-// The platform's printf writes non-finite values as these words; keep that form.
-bool appendNonFinite(std::string& out, double value) {
-    if (std::isnan(value)) {
-        out += std::signbit(value) ? "-nan" : "nan";
-        return true;
-    }
-    if (std::isinf(value)) {
-        out += value < 0 ? "-inf" : "inf";
-        return true;
-    }
-    return false;
-}
-
-void appendFormatted(std::string& out, double value, std::chars_format format, int precision) {
-    if (appendNonFinite(out, value)) return;
-    char digits[400];
-    auto result = std::to_chars(digits, digits + sizeof digits, value, format, precision);
-    out.append(digits, result.ptr);
-}
-
 }  // namespace
-
-void appendGeneral(std::string& out, double value) { appendFormatted(out, value, std::chars_format::general, 6); }
-
-void appendFixed(std::string& out, double value) { appendFormatted(out, value, std::chars_format::fixed, 6); }
 
 TextOutput::TextOutput(TextOutput&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)),
@@ -78,6 +53,11 @@ void TextOutput::integer(int64_t value) {
 }
 
 void TextOutput::general(double value) {
+    appendGeneral(buffer_, value);
+    flushIfFull();
+}
+
+void TextOutput::general(float value) {
     appendGeneral(buffer_, value);
     flushIfFull();
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/number_form.h"
+
 namespace wdn {
 
 // An output file filled through a large buffer. Whether every byte reached the disk is
@@ -26,9 +28,10 @@ public:
     void text(std::string_view bytes) { buffer_.append(bytes); flushIfFull(); }
     void character(char c) { buffer_.push_back(c); flushIfFull(); }
     void integer(int64_t value);
-    // %.6g form: six significant digits, trailing zeros and a bare point dropped.
+    // The number forms of base/number_form.h: %.{p}g and %.{p}f with the fewest digits, at
+    // least six, that read back as the value.
     void general(double value);
-    // Fixed notation with six decimals.
+    void general(float value);
     void fixed(double value);
     // How many bytes have been added so far, and dropping every byte added after the first
     // `size`, also from the file.

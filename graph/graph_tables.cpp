@@ -10,8 +10,8 @@ namespace {
 // The last record of `records` with the identifier of each vertex gives it `type` and
 // `elevation`; called for junctions, tanks and reservoirs in this order, so that a later
 // table overrides an earlier one.
-template <typename Record, typename Elevation>
-void typeVertices(const std::vector<Record>& records, int32_t type, Elevation elevation, VertexTable& vertices) {
+template <typename Record, typename Type, typename Elevation>
+void typeVertices(const std::vector<Record>& records, Type type, Elevation elevation, VertexTable& vertices) {
     if (records.empty()) return;
     const auto id_of = [&](int32_t i) { return std::string_view(records[i].id); };
     IdentifierIndex last_record;
@@ -19,7 +19,7 @@ void typeVertices(const std::vector<Record>& records, int32_t type, Elevation el
     for (Vertex& vertex : vertices) {
         const int32_t record = last_record.find(vertex.id, id_of);
         if (record < 0) continue;
-        vertex.type = type;
+        vertex.type = type(records[record]);
         vertex.elevation = elevation(records[record]);
     }
 }
@@ -36,9 +36,15 @@ void buildVertexTable(const NetworkTables& network, GraphTables& graph) {
         vertex.y = coordinate.y;
         vertices.push_back(std::move(vertex));
     }
-    typeVertices(network.junctions, node_type_junction, [](const Junction& j) { return j.elevation; }, vertices);
-    typeVertices(network.tanks, node_type_tank, [](const Tank& t) { return t.elevation; }, vertices);
-    typeVertices(network.reservoirs, node_type_reservoir, [](const Reservoir& r) { return r.head; }, vertices);
+    typeVertices(
+        network.junctions, [](const Junction&) { return node_type_junction; },
+        [](const Junction& j) { return j.elevation; }, vertices);
+    typeVertices(
+        network.tanks, [](const Tank& t) { return isReservoirToTheEngine(t) ? node_type_reservoir : node_type_tank; },
+        [](const Tank& t) { return t.elevation; }, vertices);
+    typeVertices(
+        network.reservoirs, [](const Reservoir&) { return node_type_reservoir; },
+        [](const Reservoir& r) { return r.head; }, vertices);
 }
 
 void buildEdgeTable(const NetworkTables& network, float pump_diameter_factor, GraphTables& graph) {

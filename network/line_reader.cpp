@@ -1,5 +1,6 @@
 #include "network/line_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -7,7 +8,6 @@
 #include <limits>
 
 #include "base/number_form.h"
-#include "network/network_tables.h"
 
 namespace wdn {
 
@@ -24,9 +24,16 @@ std::string_view readLine(NetworkInput& input) {
         input.state = InputState::failed;
         return {};
     }
-    const void* found = std::memchr(bytes.data() + begin, '\n', bytes.size() - begin);
+    // The engine reads a file in pieces of at most this many bytes, each piece a line of its
+    // own; the reader delivers the same lines.
+    constexpr size_t engine_line_bytes = 1023;
+    const size_t scanned = std::min(bytes.size() - begin, engine_line_bytes + 1);
+    const void* found = std::memchr(bytes.data() + begin, '\n', scanned);
     size_t end;
-    if (found == nullptr) {
+    if (found == nullptr && scanned > engine_line_bytes) {
+        end = begin + engine_line_bytes;
+        input.position = end;
+    } else if (found == nullptr) {
         end = bytes.size();
         input.position = end;
         input.state = InputState::end_of_file;
@@ -99,8 +106,8 @@ std::string_view fieldText(std::span<const std::string_view> fields, size_t i) {
     return i < fields.size() ? fields[i] : std::string_view();
 }
 
-double fieldNumber(std::span<const std::string_view> fields, size_t i) {
-    return i < fields.size() ? convertNumber(fields[i]) : missing_number;
+double fieldNumber(std::span<const std::string_view> fields, size_t i, double absent) {
+    return i < fields.size() ? convertNumber(fields[i]) : absent;
 }
 
 double convertNumber(std::string_view text) {
@@ -123,6 +130,10 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
         if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
     }
     return true;
+}
+
+bool beginsIgnoringCase(std::string_view text, std::string_view word) {
+    return text.size() >= word.size() && equalIgnoringCase(text.substr(0, word.size()), word);
 }
 
 }  // namespace wdn

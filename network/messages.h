@@ -13,10 +13,30 @@ inline constexpr std::string_view coordinates_header = "[COORDINATES]";
 inline constexpr std::string_view pipes_header = "[PIPES]";
 inline constexpr std::string_view pumps_header = "[PUMPS]";
 inline constexpr std::string_view valves_header = "[VALVES]";
+// The engine reads nothing after it.
+inline constexpr std::string_view end_header = "[END]";
+
+// The [OPTIONS] lines that decide the engine's values for a pipe's missing numbers, and the
+// pipe status words that may stand where the minor loss would; each word is matched at
+// the start of a field, letter case ignored, as the engine does.
+inline constexpr std::string_view options_header = "[OPTIONS]";
+inline constexpr std::string_view units_option = "UNIT";
+inline constexpr std::string_view headloss_option = "HEADL";
+inline constexpr std::string_view si_flow_units[] = {"LPS", "LPM", "MLD", "CMH", "CMD", "CMS", "SI"};
+inline constexpr std::string_view us_flow_units[] = {"CFS", "GPM", "AFD", "MGD", "IMGD"};
+inline constexpr std::string_view hazen_williams = "H-W";
+inline constexpr std::string_view darcy_weisbach = "D-W";
+inline constexpr std::string_view chezy_manning = "C-M";
+inline constexpr std::string_view pipe_status_words[] = {"CV", "CLOSED", "OPEN"};
 
 // The missing-section message is these two texts around the header.
 inline constexpr std::string_view missing_header_before = "\nFatal error. no keyword ";
 inline constexpr std::string_view missing_header_after = " found!!. Check your datafile.";
+
+// A network file with a NUL byte: these texts around the line number and the file name.
+inline constexpr std::string_view nul_byte_before = "\nThe network file holds a NUL byte on line ";
+inline constexpr std::string_view nul_byte_after = " :";
+inline constexpr std::string_view nul_byte_end = "\n(Fatal Error!)";
 
 // Progress lines of the reading phase, in its order.
 inline constexpr std::string_view reading_junctions = "\n Reading junctions..";

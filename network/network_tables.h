@@ -33,6 +33,9 @@ struct Tank {
     std::string volume_curve;
 };
 
+// The engine takes a tank of diameter 0 for a reservoir.
+inline bool isReservoirToTheEngine(const Tank& tank) { return tank.diameter == 0.0; }
+
 struct Pipe {
     std::string id;
     std::string start_id;

@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "network/coordinate_completion.h"
 #include "network/messages.h"
@@ -36,6 +39,22 @@ bool loadNetworkInput(const std::string& input_name, NetworkInput& input) {
     std::fclose(file);
     if (!read_whole) input = NetworkInput();
     return read_whole;
+}
+
+size_t lineOfFirstNul(const NetworkInput& input) {
+    const std::string& bytes = input.bytes;
+    const void* nul = std::memchr(bytes.data(), '\0', bytes.size());
+    if (nul == nullptr) return 0;
+    const auto end = static_cast<const char*>(nul);
+    return 1 + static_cast<size_t>(std::count(bytes.data(), end, '\n'));
+}
+
+Status checkNoNulBytes(const NetworkInput& input, const std::string& input_name) {
+    const size_t line = lineOfFirstNul(input);
+    if (line == 0) return {};
+    return Status::failure(ExitStatus::file_error, std::string(text::nul_byte_before) + std::to_string(line) +
+                                                       std::string(text::nul_byte_after) + input_name +
+                                                       std::string(text::nul_byte_end));
 }
 
 int32_t readNetworkSections(NetworkInput& input, NetworkTables& network, Console& console) {

@@ -5,6 +5,13 @@
 
 namespace wdn {
 
+namespace {
+
+// The bytes that end a header's first word, as they end the engine's words.
+constexpr std::string_view header_word_end = " \t\r";
+
+}  // namespace
+
 void indexSections(NetworkInput& input) {
     if (input.indexed) return;
     input.indexed = true;
@@ -17,12 +24,15 @@ void indexSections(NetworkInput& input) {
         const std::string_view text = stripComment(line);
         if (text.empty() || text.front() != '[') continue;
         if (!input.sections.empty()) input.sections.back().body_end = line_begin;
+        // The engine knows a header by its first word and reads nothing after [END].
+        const std::string_view header = text.substr(0, text.find_first_of(header_word_end));
         SectionSpan section;
-        section.header_begin = static_cast<size_t>(text.data() - input.bytes.data());
-        section.header_length = text.size();
+        section.header_begin = static_cast<size_t>(header.data() - input.bytes.data());
+        section.header_length = header.size();
         section.body_begin = input.position;
         section.body_end = input.bytes.size();
         input.sections.push_back(section);
+        if (beginsIgnoringCase(header, network_messages::end_header)) break;
     }
     rewindInput(input);
 }
@@ -31,7 +41,7 @@ std::vector<size_t> findSections(NetworkInput& input, std::string_view header) {
     indexSections(input);
     std::vector<size_t> found;
     for (size_t i = 0; i < input.sections.size(); ++i) {
-        if (equalIgnoringCase(sectionHeader(input, input.sections[i]), header)) found.push_back(i);
+        if (beginsIgnoringCase(sectionHeader(input, input.sections[i]), header)) found.push_back(i);
     }
     return found;
 }

@@ -11,12 +11,13 @@
 namespace wdn {
 
 // Finds every header line (a line whose text after stripComment begins with "[") in one
-// pass; later calls do nothing. A section runs from the line after its header line to the
-// next header line or the end of the file.
+// pass, up to the first [END]; later calls do nothing. A header is the line's first word. A
+// section runs from the line after its header line to the next header line or the end of
+// the file.
 void indexSections(NetworkInput& input);
 
-// The positions in `input.sections` of the sections whose header equals `header`, ASCII
-// letters compared without their case, in file order.
+// The positions in `input.sections` of the sections whose header begins with `header`,
+// ASCII letters compared without their case, in file order.
 std::vector<size_t> findSections(NetworkInput& input, std::string_view header);
 
 std::string_view sectionHeader(const NetworkInput& input, const SectionSpan& section);
@@ -39,6 +40,9 @@ public:
 
     // The fields of the next data line, split on the field delimiters; false after the last.
     bool next(FieldList& fields);
+
+    // The position in `input.sections` of the section of the line `next` delivered last.
+    size_t section() const { return sections_[current_]; }
 
 private:
     NetworkInput& input_;

@@ -1,6 +1,5 @@
 #include "output/network_copy.h"
 
-#include <cmath>
 #include <string_view>
 
 #include "network/messages.h"
@@ -15,16 +14,6 @@ namespace {
 namespace text = network_copy_texts;
 namespace headers = network_messages;
 
-// A number the input line lacked is left empty, so that the engine applies its default
-// as it does for the input; the separator stays and the line keeps its shape.
-void general(TextOutput& copy, double value) {
-    if (!std::isnan(value)) copy.general(value);
-}
-
-void fixed(TextOutput& copy, double value) {
-    if (!std::isnan(value)) copy.fixed(value);
-}
-
 void separator(TextOutput& copy) { copy.text(text::field_separator); }
 
 void opening(TextOutput& copy, std::string_view header) {
@@ -37,9 +26,9 @@ void writeJunctions(TextOutput& copy, const NetworkTables& network) {
     for (const Junction& junction : network.junctions) {
         copy.text(junction.id);
         separator(copy);
-        general(copy, junction.elevation);
+        copy.general(junction.elevation);
         separator(copy);
-        general(copy, junction.demand);
+        copy.general(junction.demand);
         // Without its pattern a junction would fall back to the default pattern.
         if (!junction.pattern.empty()) {
             separator(copy);
@@ -55,7 +44,7 @@ void writeReservoirs(TextOutput& copy, const NetworkTables& network) {
     for (const Reservoir& reservoir : network.reservoirs) {
         copy.text(reservoir.id);
         separator(copy);
-        general(copy, reservoir.head);
+        copy.general(reservoir.head);
         separator(copy);
         copy.text(reservoir.pattern);
         copy.text(text::line_end);
@@ -70,7 +59,7 @@ void writeTanks(TextOutput& copy, const NetworkTables& network) {
         for (double value : {tank.elevation, tank.initial_level, tank.min_level, tank.max_level, tank.diameter,
                              tank.min_volume}) {
             separator(copy);
-            general(copy, value);
+            copy.general(value);
         }
         separator(copy);
         copy.text(tank.volume_curve);
@@ -104,7 +93,7 @@ void writeValves(TextOutput& copy, const NetworkTables& network) {
     for (const Valve& valve : network.valves) {
         linkEnds(copy, valve.id, valve.start_id, valve.end_id);
         separator(copy);
-        general(copy, valve.diameter);
+        copy.general(valve.diameter);
         separator(copy);
         copy.text(valve.parameters);
         copy.text(text::line_end_with_empty_field);
@@ -118,7 +107,7 @@ void writePipes(TextOutput& copy, const NetworkTables& network) {
         linkEnds(copy, pipe.id, pipe.start_id, pipe.end_id);
         for (double value : {pipe.length, pipe.diameter, pipe.roughness, pipe.minor_loss}) {
             separator(copy);
-            general(copy, value);
+            copy.general(value);
         }
         separator(copy);
         copy.text(pipe.status);
@@ -137,9 +126,9 @@ void writeCoordinates(TextOutput& copy, const NetworkTables& network) {
         }
         copy.text(coordinate.id);
         separator(copy);
-        fixed(copy, coordinate.x);
+        copy.fixed(coordinate.x);
         separator(copy);
-        fixed(copy, coordinate.y);
+        copy.fixed(coordinate.y);
         copy.text(text::line_end);
     }
     copy.text(text::long_closing);

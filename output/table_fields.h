@@ -20,6 +20,11 @@ inline void numberField(TextOutput& table, double value) {
     table.text(table_texts::value_end);
 }
 
+inline void numberField(TextOutput& table, float value) {
+    table.general(value);
+    table.text(table_texts::value_end);
+}
+
 inline void integerField(TextOutput& table, int64_t value) {
     table.integer(value);
     table.text(table_texts::value_end);

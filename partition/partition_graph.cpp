@@ -19,6 +19,10 @@ namespace text = partition_messages;
 // METIS sums weights in 32-bit integers; totals are kept below this.
 constexpr int64_t weight_total_limit = int64_t{1} << 30;
 
+// The weight a link has for the partitioner: a negative one counts 0 (with a warning), in
+// the partitioning and in the objective alike.
+int64_t weightGiven(int64_t weight) { return std::max<int64_t>(weight, 0); }
+
 // The merged adjacency of every vertex: one entry per distinct neighbour with the
 // summed weight of its links, in the order of the neighbours' first appearance.
 template <typename Offset, typename WeightOf>
@@ -35,11 +39,9 @@ void buildMergedLists(PartitionGraph& graph, const Offset* xadj, const int32_t* 
         for (Offset j = xadj[v]; j < xadj[v + 1]; ++j) {
             const int32_t u = adjncy[j];
             if (u < 0 || u >= n || u == v) continue;
-            int64_t weight = weight_of(j);
-            if (weight < 0) {
-                weight = 0;
-                graph.negative_link_weights = true;
-            }
+            const int64_t asked = weight_of(j);
+            const int64_t weight = weightGiven(asked);
+            if (weight != asked) graph.negative_link_weights = true;
             int64_t& entry = entry_of[static_cast<size_t>(u)];
             if (entry >= list_start) {
                 graph.adjwgt[static_cast<size_t>(entry)] += weight;
@@ -273,7 +275,7 @@ int64_t edgeCut(int32_t vertex_count, const int32_t* xadj, const int32_t* adjncy
         for (int32_t j = xadj[v]; j < xadj[v + 1]; ++j) {
             const int32_t u = adjncy[j];
             // Each link stands in the lists of both its ends: counted from the lower one.
-            if (u > v && u < vertex_count && part[u] != part[v]) cut += adjwgt == nullptr ? 1 : adjwgt[j];
+            if (u > v && u < vertex_count && part[u] != part[v]) cut += adjwgt == nullptr ? 1 : weightGiven(adjwgt[j]);
         }
     }
     return cut;
@@ -306,7 +308,7 @@ int64_t hyperedgeCut(int32_t hyperedge_count, const int32_t* eptr, const int32_t
         const int32_t first_zone = part[eind[eptr[e]]];
         for (int32_t p = eptr[e] + 1; p < eptr[e + 1]; ++p) {
             if (part[eind[p]] != first_zone) {
-                cut += hewgt == nullptr ? 1 : hewgt[e];
+                cut += hewgt == nullptr ? 1 : weightGiven(hewgt[e]);
                 break;
             }
         }

@@ -56,10 +56,16 @@ inline constexpr std::string_view table_bad_zone_after = "\" is not an integer\n
 inline constexpr std::string_view table_too_few_fields = ": the row has no value in column ";
 inline constexpr std::string_view table_missing_nodes = " nodes of the network are missing from the node table: ";
 inline constexpr std::string_view table_unknown_nodes = " rows of the node table name no node of the network: ";
+// wdnpart lists [COORDINATES] identifiers that are not nodes as rows of type 0; they are
+// skipped with one warning: the prefix, the table name, these texts around their count.
+inline constexpr std::string_view warning_prefix = "wdnzones: warning: ";
+inline constexpr std::string_view table_type_zero_before = ": skipped ";
+inline constexpr std::string_view table_type_zero_after = " rows of type 0 (not a junction, reservoir or tank)\n";
 inline constexpr std::string_view list_more = ", ...";
 inline constexpr std::string_view list_separator = ", ";
 
 inline constexpr std::string_view network_cannot_open = "cannot open the network file ";
+inline constexpr std::string_view network_nul_byte = "the network file holds a NUL byte on line ";
 inline constexpr std::string_view engine_cannot_open = "the EPANET engine cannot open ";
 inline constexpr std::string_view engine_failed = "the EPANET engine failed: ";
 inline constexpr std::string_view cannot_write = "cannot write ";

@@ -68,7 +68,7 @@ std::vector<std::pair<std::string, MapPoint>> readVertices(NetworkInput& input) 
     DataLines lines(input, vertices_header);
     while (lines.next(fields)) {
         if (fields.size() < 3) continue;
-        vertices.emplace_back(std::string(fields[0]), MapPoint{fieldNumber(fields, 1), fieldNumber(fields, 2)});
+        vertices.emplace_back(std::string(fields[0]), MapPoint{fieldNumber(fields, 1, 0.0), fieldNumber(fields, 2, 0.0)});
     }
     return vertices;
 }

@@ -140,14 +140,24 @@ std::vector<FigureRow> globalFigureRows(const ZoneAssessment& a) {
     return rows;
 }
 
-Status readZoneModel(const std::string& network_name, const std::string& table_name, ZoneModel& model) {
+Status readZoneModel(const std::string& network_name, const std::string& table_name, ZoneModel& model,
+                     Console& console) {
     ZoneTable table;
     const Status table_read = readZoneTable(table_name, table);
     if (!table_read.ok()) return table_read;
+    if (table.type_zero_rows > 0) {
+        console.error(std::string(text::warning_prefix) + table_name + std::string(text::table_type_zero_before) +
+                      std::to_string(table.type_zero_rows) + std::string(text::table_type_zero_after));
+    }
     NetworkInput input;
     if (!loadNetworkInput(network_name, input)) {
         return Status::failure(ExitStatus::file_error, std::string(text::error_prefix) +
                                                            std::string(text::network_cannot_open) + network_name + "\n");
+    }
+    if (const size_t line = lineOfFirstNul(input); line != 0) {
+        return Status::failure(ExitStatus::file_error, std::string(text::error_prefix) +
+                                                           std::string(text::network_nul_byte) + std::to_string(line) +
+                                                           ": " + network_name + "\n");
     }
     NetworkTables network;
     readNetworkQuietly(input, network);
@@ -169,7 +179,7 @@ ExitStatus runZoneAssessment(const ZoneOptions& options, Console& console) {
     a.network_name = options.network_name;
     a.min_pressure = options.min_pressure;
     a.feeds = options.feeds;
-    const Status read = readZoneModel(options.network_name, options.node_table_name, a.model);
+    const Status read = readZoneModel(options.network_name, options.node_table_name, a.model, console);
     if (!read.ok()) {
         console.error(read.message);
         return read.exit_status;

@@ -38,8 +38,10 @@ std::vector<FigureRow> globalFigureRows(const ZoneAssessment& assessment);
 std::string formatFigure(double value);
 
 // Reads the node table and the network and gives every node its zone; a file error with the
-// message lines when a file cannot be read or the table does not fit the network.
-Status readZoneModel(const std::string& network_name, const std::string& table_name, ZoneModel& model);
+// message lines when a file cannot be read or the table does not fit the network. The
+// warning about rows of type 0 goes to `console`.
+Status readZoneModel(const std::string& network_name, const std::string& table_name, ZoneModel& model,
+                     Console& console);
 
 // The whole command: reads, assesses, writes the three files and the summary; the exit
 // status of the process.

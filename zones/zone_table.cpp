@@ -17,6 +17,8 @@ namespace text = zones_messages;
 
 constexpr std::string_view id_column = "D#ID";
 constexpr std::string_view zone_column = "D#zone";
+constexpr std::string_view type_column = "D#type";
+constexpr std::string_view type_of_no_node = "0";
 
 std::vector<std::string_view> splitTabs(std::string_view line) {
     std::vector<std::string_view> fields;
@@ -53,10 +55,12 @@ std::string lineMessage(const std::string& file_name, int32_t line) {
 
 Status parseZoneTable(const std::string& file_name, const std::string& contents, ZoneTable& table) {
     table.rows.clear();
+    table.type_zero_rows = 0;
     std::string_view rest = contents;
     int32_t line_number = 0;
     int id_index = -1;
     int zone_index = -1;
+    int type_index = -1;
     bool header_seen = false;
     while (!rest.empty()) {
         const size_t end = rest.find('\n');
@@ -69,6 +73,7 @@ Status parseZoneTable(const std::string& file_name, const std::string& contents,
             header_seen = true;
             id_index = findColumn(fields, id_column);
             zone_index = findColumn(fields, zone_column);
+            type_index = findColumn(fields, type_column);
             const std::string_view missing = id_index < 0 ? id_column : zone_index < 0 ? zone_column : "";
             if (!missing.empty()) {
                 return tableError(std::string(text::error_prefix) + file_name + std::string(text::table_no_column) +
@@ -80,6 +85,10 @@ Status parseZoneTable(const std::string& file_name, const std::string& contents,
         if (static_cast<int>(fields.size()) <= needed) {
             return tableError(lineMessage(file_name, line_number) + std::string(text::table_too_few_fields) +
                               std::string(static_cast<int>(fields.size()) <= id_index ? id_column : zone_column) + "\n");
+        }
+        if (type_index >= 0 && static_cast<int>(fields.size()) > type_index && fields[type_index] == type_of_no_node) {
+            ++table.type_zero_rows;
+            continue;
         }
         const std::string_view zone_text = fields[zone_index];
         ZoneTableRow row;

@@ -17,11 +17,13 @@ struct ZoneTableRow {
 
 struct ZoneTable {
     std::vector<ZoneTableRow> rows;
+    int32_t type_zero_rows = 0;  // skipped: they name no node
 };
 
 // Reads the D#ID and D#zone columns of a tab-separated node table, found by their header
-// names. A file error with the whole message line when the file cannot be read, a column
-// is missing, a zone is not an integer or no row is left.
+// names, without the rows whose D#type, when the table has that column, is 0. A file error
+// with the whole message line when the file cannot be read, a column is missing, a zone is
+// not an integer or no row is left.
 Status readZoneTable(const std::string& file_name, ZoneTable& table);
 
 // The same on text already in memory; `file_name` only names it in messages.

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -71,6 +73,13 @@ TEST(BadInput, FilesOfEveryKindEndWithTheirStatus) {
              for (int i = 0; i < 4096; ++i) bytes += static_cast<char>((i * 131 + 7) % 256);
              return bytes;
          },
+         2, "\nThe network file holds a NUL byte on line ", Outputs::none},
+        {"binary bytes without NUL",
+         [] {
+             std::string bytes;
+             for (int i = 0; i < 4096; ++i) bytes += static_cast<char>(1 + (i * 131 + 7) % 255);
+             return bytes;
+         },
          5, "(Fatal Error!)", Outputs::none},
         {"NUL bytes inside lines",
          [] {
@@ -80,7 +89,7 @@ TEST(BadInput, FilesOfEveryKindEndWithTheirStatus) {
              }
              return text;
          },
-         -1, "", Outputs::none},
+         2, "\nThe network file holds a NUL byte on line ", Outputs::none},
         {"one line of 10 MB", [] { return "[TITLE]\n" + std::string(10 << 20, 'x') + "\n" + exampleText(); }, -1,
          "", Outputs::none},
         {"a line of a million fields",
@@ -127,6 +136,78 @@ TEST(BadInput, FilesOfEveryKindEndWithTheirStatus) {
             << c.label << "\n" << result.standard_error.substr(0, 2000);
         EXPECT_EQ(readFile(input), bytes) << c.label << ": the input changed";
     }
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+std::vector<std::string> outputsOf(const fs::path& input) {
+    std::vector<std::string> outputs;
+    for (const char* suffix : output_suffixes) outputs.push_back(readFile(input.string() + suffix));
+    return outputs;
+}
+
+// Lines the engine reads as another form of the same network give the same three files as
+// that form: the reader takes what the engine takes, and a missing number is the engine's own
+// value for it (the example's [OPTIONS] follow its pipes, so those are US units, H-W).
+TEST(BadInput, FormsTheEngineReadsAlikeGiveTheSameOutputs) {
+    struct Case {
+        const char* label;
+        std::string from;
+        std::string to;     // the form under test
+        std::string plain;  // the same network written out in full
+    };
+    const Case cases[] = {
+        {"words after a header", "[PIPES]\n", "[PIPES] extra words\n", "[PIPES]\n"},
+        {"a header run on in its word", "[PIPES]\n", "[PIPES]-of-the-network\n", "[PIPES]\n"},
+        {"a pipe line of ends only", " P3\tJ1\tJ6\t250\t200\t130\t0\tOpen\t;", " P3\tJ1\tJ6",
+         " P3\tJ1\tJ6\t330\t10\t130\t0"},
+        {"a pipe status for the minor loss", " P3\tJ1\tJ6\t250\t200\t130\t0\tOpen\t;", " P3 J1 J6 250 200 130 Closed",
+         " P3 J1 J6 250 200 130 0 Closed"},
+        {"a junction line of its identifier only", " J2\t30.5\t2\tDaily\t;", " J2", " J2\t0\t0"},
+        {"a pipe line without its end node", "[PIPES]\n", "[PIPES]\n P99 J1\n", "[PIPES]\n"},
+    };
+    const std::string example = exampleText();
+    for (const Case& c : cases) {
+        std::vector<std::string> outputs[2];
+        for (int form = 0; form < 2; ++form) {
+            TempDir folder;
+            const fs::path input = folder / "net.inp";
+            const std::string bytes = replaced(example, c.from, form == 0 ? c.to : c.plain);
+            writeFile(input, bytes);
+            const ProcessResult result = runTool(folder.path(), {input.string(), "4", "1", "1", "1.0", "0", "5"});
+            expectRanCleanly(result, c.label);
+            ASSERT_EQ(result.exit_status, 0) << c.label << "\n" << result.standard_error.substr(0, 2000);
+            EXPECT_EQ(result.standard_error.find("Error in application"), std::string::npos) << c.label;
+            outputs[form] = outputsOf(input);
+            EXPECT_EQ(readFile(input), bytes) << c.label << ": the input changed";
+        }
+        for (size_t i = 0; i < outputs[0].size(); ++i) {
+            EXPECT_EQ(outputs[0][i], outputs[1][i]) << c.label << ": " << output_suffixes[i];
+            EXPECT_EQ(outputs[0][i].find("nan"), std::string::npos) << c.label << ": " << output_suffixes[i];
+        }
+    }
+}
+
+// A NUL byte ends a line for the engine but not for the reader: the run stops before either
+// reads the network, names the line, and leaves nothing behind, not even the engine's report.
+TEST(BadInput, ANulByteIsRefusedWithItsLine) {
+    TempDir folder;
+    const fs::path input = folder / "net.inp";
+    const std::string bytes = replaced(exampleText(), " J2\t30.5", std::string(" J2\0\0\t30.5", 10));
+    writeFile(input, bytes);
+    const size_t line = 1 + static_cast<size_t>(std::count(bytes.begin(), bytes.begin() + bytes.find('\0'), '\n'));
+    const ProcessResult result = runTool(folder.path(), {input.string(), "4", "1", "1", "1.0", "0", "5"});
+    expectRanCleanly(result, "NUL");
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.standard_error, "\nThe network file holds a NUL byte on line " + std::to_string(line) + " :" +
+                                         input.string() + "\n(Fatal Error!)" + application_error);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(readFile(input), bytes);
 }
 
 TEST(BadInput, NamesThatAreNotReadableFiles) {
@@ -194,6 +275,8 @@ TEST(BadInput, ArgumentsOfEveryKindEndWithTheirStatus) {
         {{"4", "1", "1", "inf", "0", "5"}, 0},
         {{"4", "1", "1", "-1", "0", "5"}, 0},
         {{"4", "1", "1", "1e39", "0", "5"}, 0},
+        {{"4", "1", "1", "-1e38", "1", "5"}, 0},
+        {{"4", "1", "1", "-1e38", "3", "5"}, 0},
     };
     for (const ArgumentCase& c : cases) {
         TempDir folder;
@@ -205,6 +288,7 @@ TEST(BadInput, ArgumentsOfEveryKindEndWithTheirStatus) {
         const ProcessResult result = runTool(folder.path(), values);
         expectRanCleanly(result, label);
         EXPECT_EQ(result.exit_status, c.exit_status) << label << "\n" << result.standard_error;
+        EXPECT_EQ(result.standard_error.find("Edgecut:-"), std::string::npos) << label;  // weights are never below 0
         expectOutputs(input.string(), c.exit_status == 0 ? Outputs::all : Outputs::none, label);
         EXPECT_EQ(readFile(input), readFile(testing::examplePath())) << label << ": the input changed";
     }

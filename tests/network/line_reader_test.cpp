@@ -35,20 +35,23 @@ TEST(LineText, StripCommentAndTrimBlanks) {
     }
 }
 
-TEST(LineText, SplitFieldsOnBlanksTabsAndCommas) {
+TEST(LineText, SplitFieldsOnBlanksTabsAndCarriageReturns) {
     struct Case {
         std::string text;
         std::vector<std::string> fields;
     };
     const Case cases[] = {
         {"", {}},
-        {" ,\t, ", {}},
-        {"a,,b", {"a", "b"}},
-        {"a , b", {"a", "b"}},
-        {"\ta\t\tb c,", {"a", "b", "c"}},
+        {" \t\r ", {}},
+        {"a  \t b", {"a", "b"}},
+        {"a , b", {"a", ",", "b"}},  // a comma is part of a word, as to the engine
+        {"a,b", {"a,b"}},
+        {"\ta\t\tb c,", {"a", "b", "c,"}},
         {"x", {"x"}},
         {"HEAD 1", {"HEAD", "1"}},
         {"a;b c", {"a;b", "c"}},  // splitting alone does not know comments
+        {"\r", {}},              // the engine ends its words at a carriage return too
+        {"a\rb\r", {"a", "b"}},
     };
     FieldList fields;
     for (const Case& c : cases) {
@@ -61,21 +64,21 @@ TEST(LineText, SplitFieldsOnBlanksTabsAndCommas) {
 
 TEST(LineText, SplitFieldsOfAMillionFields) {
     std::string line;
-    for (int i = 0; i < 1000000; ++i) line += "7,";
+    for (int i = 0; i < 1000000; ++i) line += "7\t";
     FieldList fields;
     splitFields(line, field_delimiters, fields);
     ASSERT_EQ(fields.size(), 1000000u);
     EXPECT_EQ(fields.back(), "7");
 }
 
-TEST(FieldAccess, MissingFieldsGiveEmptyTextAndNaN) {
+TEST(FieldAccess, MissingFieldsGiveEmptyTextAndTheValueForAbsence) {
     FieldList fields;
     splitFields("J1 12.5", field_delimiters, fields);
     EXPECT_EQ(fieldText(fields, 0), "J1");
     EXPECT_EQ(fieldText(fields, 2), "");
-    EXPECT_EQ(fieldNumber(fields, 1), 12.5);
-    EXPECT_TRUE(std::isnan(fieldNumber(fields, 2)));
-    EXPECT_TRUE(std::isnan(fieldNumber(fields, 1000)));
+    EXPECT_EQ(fieldNumber(fields, 1, 7.0), 12.5);
+    EXPECT_EQ(fieldNumber(fields, 2, 7.0), 7.0);
+    EXPECT_EQ(fieldNumber(fields, 1000, 0.0), 0.0);
 }
 
 TEST(FieldAccess, NumberForms) {
@@ -121,10 +124,10 @@ TEST(FieldAccess, NumberForms) {
     };
     for (const Case& c : cases) {
         const std::vector<std::string_view> fields{c.text};
-        EXPECT_EQ(fieldNumber(fields, 0), c.value) << '"' << c.text << '"';
+        EXPECT_EQ(fieldNumber(fields, 0, -1.0), c.value) << '"' << c.text << '"';
     }
     const std::vector<std::string_view> negative_zero{"-0"};
-    EXPECT_TRUE(std::signbit(fieldNumber(negative_zero, 0)));
+    EXPECT_TRUE(std::signbit(fieldNumber(negative_zero, 0, 1.0)));
 }
 
 TEST(FieldAccess, NumbersOfAnyLengthConvertLikeShortOnes) {
@@ -189,12 +192,46 @@ TEST(LineRead, LinesEndsAndStates) {
     }
 }
 
-TEST(LineRead, DeliversALineOfTenMillionCharactersWhole) {
+// The engine reads at most 1023 bytes at a time, line feed included, and takes each piece
+// for a line; so does the reader, whatever the length.
+TEST(LineRead, LongLinesComeInThePiecesTheEngineReads) {
+    const std::string x1022(1022, 'x');
+    const std::string x1023(1023, 'x');
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::vector<std::string> lines;  // before the final failed read
+    };
+    const Case cases[] = {
+        {"1022 and a line feed", x1022 + "\nb", {x1022, "b"}},
+        {"1023 and a line feed", x1023 + "\nb", {x1023, "b"}},
+        {"1023 and CR LF", x1022 + "\r\nb", {x1022, "b"}},
+        {"1024", x1023 + "y\nb", {x1023, "y", "b"}},
+        {"1024 at the end of the file", x1023 + "y", {x1023, "y"}},
+        {"two pieces and a bit", x1023 + x1023 + "zz\n", {x1023, x1023, "zz"}},
+    };
+    for (const Case& c : cases) {
+        NetworkInput input;
+        input.bytes = c.bytes;
+        std::vector<InputState> states;
+        std::vector<std::string> lines = readAll(input, states);
+        ASSERT_FALSE(lines.empty());
+        lines.pop_back();
+        EXPECT_EQ(lines, c.lines) << c.label;
+    }
+
     NetworkInput input;
     input.bytes = "[PIPES]\n" + std::string(10000000, 'x') + "\nP2\n";
     EXPECT_EQ(readHeaderLine(input), "[PIPES]");
-    EXPECT_EQ(readBodyLine(input).size(), 10000000u);
-    EXPECT_EQ(readBodyLine(input), "P2");
+    size_t pieces = 0;
+    size_t total = 0;
+    for (std::string_view piece = readBodyLine(input); piece != "P2"; piece = readBodyLine(input)) {
+        ASSERT_LE(piece.size(), 1023u);
+        ++pieces;
+        total += piece.size();
+    }
+    EXPECT_EQ(pieces, (10000000u + 1022) / 1023);
+    EXPECT_EQ(total, 10000000u);
     EXPECT_EQ(input.state, InputState::good);
 }
 

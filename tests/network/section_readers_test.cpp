@@ -75,6 +75,29 @@ TEST(SectionReaders, HeadersAreFoundInAnyLetterCase) {
     EXPECT_EQ(read.network.sections[15].body, "[TIMES]\n;\n;\nDuration 0\n;\n;");
 }
 
+// The engine knows a header by the start of the line's first word and reads nothing after
+// [END]; the reader takes the same sections.
+TEST(SectionReaders, HeadersAreKnownByTheirFirstWordUpToEnd) {
+    struct Case {
+        const char* label;
+        std::string text;
+        Ids pipes;
+    };
+    const Case cases[] = {
+        {"words after the header", "[PIPES] extra words\nP1 J1 J2\n", {"P1"}},
+        {"a tab and a comment after it", "\t[Pipes]\tx ;c\nP1 J1 J2\n", {"P1"}},
+        {"the header run on in its word", "[PIPES]x\nP1 J1 J2\n", {"P1"}},
+        {"a shorter word", "[PIPE] extra\nP1 J1 J2\n", {}},
+        {"a carriage return after it", "[PIPES]\r\r\nP1 J1 J2\n\r\r\n", {"P1"}},
+        {"a section after [END]", "[PIPES]\nP1 J1 J2\n[END] here\n[PIPES]\nP2 J1 J2\n", {"P1"}},
+        {"[END] in any case, run on", "[end]ing\n[PIPES]\nP2 J1 J2\n", {}},
+    };
+    for (const Case& c : cases) {
+        const ReadResult read = readBytes(c.text);
+        EXPECT_EQ(ids(read.network.pipes), c.pipes) << c.label;
+    }
+}
+
 TEST(SectionReaders, AMisspeltHeaderIsMissing) {
     const ReadResult read = readFixture("misspelt_header.inp");
     EXPECT_EQ(read.status, 1);
@@ -100,9 +123,10 @@ TEST(SectionReaders, ASectionEndsAtTheNextHeader) {
 TEST(SectionReaders, BlankAndCommentLinesInsideASectionGiveNoRecord) {
     const ReadResult read = readFixture("blank_lines_inside_sections.inp");
     EXPECT_EQ(read.status, 0);
-    EXPECT_EQ(ids(read.network.junctions), (Ids{"J1", "J2", "J3"}));
-    EXPECT_EQ(read.network.junctions[2].demand, 3.0);
-    EXPECT_EQ(read.network.junctions[2].pattern, "");
+    // " , ,\t," is no blank line: to the engine it is a junction named ",".
+    EXPECT_EQ(ids(read.network.junctions), (Ids{"J1", "J2", ",", "J3"}));
+    EXPECT_EQ(read.network.junctions[3].demand, 3.0);
+    EXPECT_EQ(read.network.junctions[3].pattern, "");
     // The capture keeps every line, the empty ones inside the section too.
     EXPECT_EQ(read.network.sections[6].body,
               "[CONTROLS]\n;\n;\nLink P1 OPEN AT TIME 1\n\n;comment after a blank line\n"
@@ -121,7 +145,7 @@ TEST(SectionReaders, PumpAndValveParametersAndReservoirPatterns) {
     EXPECT_EQ(read.status, 0);
     ASSERT_EQ(read.network.reservoirs.size(), 3u);
     EXPECT_EQ(read.network.reservoirs[0].pattern, "Pat1");
-    EXPECT_EQ(read.network.reservoirs[1].pattern, "Patab");
+    EXPECT_EQ(read.network.reservoirs[1].pattern, "Pata,b");
     EXPECT_EQ(read.network.reservoirs[2].pattern, "");
     EXPECT_EQ(read.network.reservoirs[1].head, 90.0);
     ASSERT_EQ(read.network.pumps.size(), 3u);
@@ -130,53 +154,81 @@ TEST(SectionReaders, PumpAndValveParametersAndReservoirPatterns) {
     EXPECT_EQ(read.network.pumps[2].parameters, "");
     EXPECT_EQ(read.network.pumps[1].start_id, "R2");
     EXPECT_EQ(read.network.pumps[1].end_id, "J1");
-    ASSERT_EQ(read.network.valves.size(), 4u);
+    // The engine passes over a valve line without a diameter and a type (V3, V4).
+    ASSERT_EQ(read.network.valves.size(), 2u);
     EXPECT_EQ(read.network.valves[0].diameter, 300.0);
     EXPECT_EQ(read.network.valves[0].parameters, "PRV 50 0 ");
     EXPECT_EQ(read.network.valves[1].parameters, "TCV 2.5 ");
-    EXPECT_EQ(read.network.valves[2].diameter, 100.0);
-    EXPECT_EQ(read.network.valves[2].parameters, "");
-    EXPECT_TRUE(std::isnan(read.network.valves[3].diameter));
 }
 
-TEST(SectionReaders, MissingFieldsGiveNaNAndEmptyTextsAndExtraFieldsAreDropped) {
+// A missing number takes the value the engine gives it, never NaN; lines the engine passes
+// over leave no record.
+TEST(SectionReaders, MissingFieldsTakeTheEnginesValuesAndExtraFieldsAreDropped) {
     const ReadResult read = readFixture("fields_missing_from_lines.inp");
     EXPECT_EQ(read.status, 0);
     const auto& junctions = read.network.junctions;
     ASSERT_EQ(junctions.size(), 3u);
     EXPECT_EQ(junctions[0].pattern, "Pat1");
     EXPECT_EQ(junctions[1].elevation, 11.0);
-    EXPECT_TRUE(std::isnan(junctions[1].demand));
+    EXPECT_EQ(junctions[1].demand, 0.0);
     EXPECT_EQ(junctions[1].pattern, "");
-    EXPECT_TRUE(std::isnan(junctions[2].elevation));
-    ASSERT_EQ(read.network.reservoirs.size(), 1u);
-    EXPECT_TRUE(std::isnan(read.network.reservoirs[0].head));
-    const auto& tanks = read.network.tanks;
-    ASSERT_EQ(tanks.size(), 2u);
-    EXPECT_EQ(tanks[0].volume_curve, "Curve1");
-    EXPECT_EQ(tanks[1].initial_level, 4.0);
-    for (double value : {tanks[1].min_level, tanks[1].max_level, tanks[1].diameter, tanks[1].min_volume}) {
-        EXPECT_TRUE(std::isnan(value));
-    }
+    EXPECT_EQ(junctions[2].elevation, 0.0);
+    // T2 has three fields: the engine makes a reservoir of it, with a head pattern.
+    ASSERT_EQ(ids(read.network.reservoirs), (Ids{"R1", "T2"}));
+    EXPECT_EQ(read.network.reservoirs[0].head, 0.0);
+    EXPECT_EQ(read.network.reservoirs[1].head, 21.0);
+    EXPECT_EQ(read.network.reservoirs[1].pattern, "4");
+    ASSERT_EQ(ids(read.network.tanks), (Ids{"T1"}));
+    EXPECT_EQ(read.network.tanks[0].volume_curve, "Curve1");
     const auto& pipes = read.network.pipes;
-    ASSERT_EQ(pipes.size(), 3u);
+    ASSERT_EQ(ids(pipes), (Ids{"P1", "P2"}));  // P3 lacks its end node
     EXPECT_EQ(pipes[0].minor_loss, 0.5);
     EXPECT_EQ(pipes[0].status, "Closed");
-    EXPECT_TRUE(std::isnan(pipes[1].roughness));
-    EXPECT_TRUE(std::isnan(pipes[1].minor_loss));
+    EXPECT_EQ(pipes[1].roughness, 130.0);  // Hazen-Williams: no [OPTIONS] before the pipe
+    EXPECT_EQ(pipes[1].minor_loss, 0.0);
     EXPECT_EQ(pipes[1].status, "");
-    EXPECT_EQ(pipes[2].start_id, "J1");
-    EXPECT_EQ(pipes[2].end_id, "");
-    EXPECT_TRUE(std::isnan(pipes[2].length));
-    ASSERT_EQ(read.network.pumps.size(), 1u);
-    EXPECT_EQ(read.network.pumps[0].end_id, "");
-    ASSERT_EQ(read.network.valves.size(), 1u);
-    EXPECT_TRUE(std::isnan(read.network.valves[0].diameter));
+    EXPECT_TRUE(read.network.pumps.empty());
+    EXPECT_TRUE(read.network.valves.empty());
+    // A coordinate line without both numbers is a node without coordinates to the engine.
     const auto& coordinates = read.network.coordinates;
     ASSERT_GE(coordinates.size(), 2u);
-    EXPECT_EQ(coordinates[0].x, 1.0);
-    EXPECT_TRUE(std::isnan(coordinates[0].y));
-    EXPECT_TRUE(std::isnan(coordinates[1].x));
+    for (size_t i : {0, 1}) {
+        EXPECT_FALSE(coordinates[i].has_coordinates) << coordinates[i].id;
+        EXPECT_EQ(coordinates[i].x, 0.0);  // the mean of no read position
+    }
+}
+
+// The engine's values for a pipe line's missing numbers follow the flow units and the head
+// loss formula of the [OPTIONS] lines above the line; a status may stand for the minor loss.
+TEST(SectionReaders, MissingPipeNumbersFollowTheOptionsReadBeforeThem) {
+    const std::string pipes = "[PIPES]\nP1 J1 J2\nP2 J1 J2 50 6 100 CV\nP3 J1 J2 50 6 100 0.5 Closed\n";
+    struct Case {
+        const char* label;
+        std::string text;
+        double length, diameter, roughness;
+    };
+    const Case cases[] = {
+        {"no options", pipes, 330, 10, 130},
+        {"options after the pipes", pipes + "[OPTIONS]\nUnits LPS\nHeadloss D-W\n", 330, 10, 130},
+        {"SI units before", "[OPTIONS]\nUnits CMH\n" + pipes, 100, 254, 130},
+        {"words matched by their start, any case", "[options]\n units lpsx\n HEADLOSS c-m\n" + pipes, 100, 254, 0.01},
+        {"Darcy-Weisbach, US units", "[OPTIONS]\nHeadloss D-W\nUnits GPM\n" + pipes, 330, 10, 0.0005},
+        {"the last option line counts", "[OPTIONS]\nUnits LPS\n[OPTIONS]\nUnits CFS\n" + pipes, 330, 10, 130},
+        {"options after [END] are not read", pipes + "[END]\n[OPTIONS]\nUnits LPS\n", 330, 10, 130},
+    };
+    for (const Case& c : cases) {
+        const ReadResult read = testing::readBytes(c.text);
+        const auto& p = read.network.pipes;
+        ASSERT_EQ(p.size(), 3u) << c.label;
+        EXPECT_EQ(p[0].length, c.length) << c.label;
+        EXPECT_EQ(p[0].diameter, c.diameter) << c.label;
+        EXPECT_EQ(p[0].roughness, c.roughness) << c.label;
+        EXPECT_EQ(p[0].minor_loss, 0.0) << c.label;
+        EXPECT_EQ(p[1].minor_loss, 0.0) << c.label;
+        EXPECT_EQ(p[1].status, "CV") << c.label;
+        EXPECT_EQ(p[2].minor_loss, 0.5) << c.label;
+        EXPECT_EQ(p[2].status, "Closed") << c.label;
+    }
 }
 
 TEST(SectionReaders, LinesOfAnyLengthDoNotEndASection) {

@@ -14,20 +14,22 @@ namespace {
 using testing::readFile;
 using testing::TempDir;
 
-// network_copy_layout.inp rewritten, written out by hand from the layout rules.
+// network_copy_layout.inp rewritten, written out by hand from the layout rules: every number
+// with all its digits, a missing one as the engine's value for it, a [TANKS] line of three
+// fields as the reservoir the engine makes of it.
 const char* const expected_copy =
     "[JUNCTIONS]\n"
-    "J1\t123.457\t1.5\tDaily\t;\n"
-    "J2\t1.23457e+06\t1e-07\t;\n"
-    "J3\t10\t\t;\n"
+    "J1\t123.4567\t1.5\tDaily\t;\n"
+    "J2\t1234567\t1e-07\t;\n"
+    "J3\t10\t0\t;\n"
     "\n"
     "[RESERVOIRS]\n"
     "R1\t100\tLevel\t;\n"
     "R2\t90.5\t\t;\n"
+    "T2\t21\t4\t;\n"
     "\n"
     "[TANKS]\n"
     "T1\t20\t3\t1\t6\t15\t0\tVol\t\t;\n"
-    "T2\t21\t4\t\t\t\t\t\t\t;\n"
     "\n"
     "[PUMPS]\n"
     "PU1\tR1\tJ1\tHEAD C1 \t\t;\n"
@@ -36,7 +38,7 @@ const char* const expected_copy =
     "V1\tJ1\tJ2\t300\tPRV 50 0 \t\t;\n"
     "\n\n"
     "[PIPES]\n"
-    "P1\tJ1\tJ2\t100\t200\t110\t\t\t;\n"
+    "P1\tJ1\tJ2\t100\t200\t110\t0\t\t;\n"
     "P2\tJ2\tJ3\t1000.5\t150\t0.01\t0.2\tClosed\t;\n"
     "\n\n"
     "[COORDINATES]\n"
@@ -47,10 +49,10 @@ const char* const expected_copy =
     "PU_not_a_node\t2.250000\t0.875000\t;\n"
     ";MISSING COORDINATE value below is an assumed to be the mean of others comment that line if undesired. R2\t;\n"
     "R2\t102.800000\t2.600000\t;\n"
-    ";MISSING COORDINATE value below is an assumed to be the mean of others comment that line if undesired. J3\t;\n"
-    "J3\t102.800000\t2.600000\t;\n"
     ";MISSING COORDINATE value below is an assumed to be the mean of others comment that line if undesired. T2\t;\n"
     "T2\t102.800000\t2.600000\t;\n"
+    ";MISSING COORDINATE value below is an assumed to be the mean of others comment that line if undesired. J3\t;\n"
+    "J3\t102.800000\t2.600000\t;\n"
     "\n\n"
     "\n\n[TITLE]\n[TITLE]\n;\n;\nLayout of the rewritten file\n;\n;\n\n\n"
     "\n\n[TAGS]\n\n\n\n"

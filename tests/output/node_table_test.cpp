@@ -31,7 +31,8 @@ Written write(const std::string& table_name, const GraphTables& graph) {
 }
 
 // Written out by hand: vertices in coordinate order, the completed J4 last at the mean
-// position; the reservoir shows its head and demand 0; the float demand 0.1 as 0.1.
+// position; the reservoir shows its head and demand 0; the float demand 0.1 as 0.1, the
+// double positions with all their digits.
 TEST(NodeTable, ExactLayoutOfTheFixture) {
     testing::InFolder folder;
     const testing::LayoutFixture fixture = testing::layoutFixture(folder.path());
@@ -41,10 +42,10 @@ TEST(NodeTable, ExactLayoutOfTheFixture) {
     EXPECT_EQ(written.console, "");
     EXPECT_EQ(readFile(table), header +
                                    "R1\t100\t0\t0\t0\t202\t0\t\n"
-                                   "J1\t10\t0.1\t1.25e+07\t10\t201\t1\t\n"
+                                   "J1\t10\t0.1\t12500004\t10\t201\t1\t\n"
                                    "J2\t12.5\t2.5\t20\t20.5\t201\t1\t\n"
                                    "J3\t8\t-1.5\t40\t-30.25\t201\t0\t\n"
-                                   "J4\t1.2345e-05\t4\t3.12502e+06\t0.0625\t201\t2\t\n"
+                                   "J4\t1.2345e-05\t4\t3125016\t0.0625\t201\t2\t\n"
                                    "\n\n");
 }
 
@@ -70,9 +71,9 @@ TEST(NodeTable, RowsOfOddVertexTables) {
     }
     EXPECT_TRUE(write(table, graph).status.ok());
     EXPECT_EQ(readFile(table), header +
-                                   "N\t1e-07\t-2.75\t-1.23457e+07\t0.5\t203\t0\t\n"
-                                   "N\t1e-07\t-2.75\t-1.23457e+07\t0.5\t0\t1\t\n"
-                                   "label\t1e-07\t-2.75\t-1.23457e+07\t0.5\t0\t2\t\n"
+                                   "N\t1e-07\t-2.75\t-12345678\t0.5\t203\t0\t\n"
+                                   "N\t1e-07\t-2.75\t-12345678\t0.5\t0\t1\t\n"
+                                   "label\t1e-07\t-2.75\t-12345678\t0.5\t0\t2\t\n"
                                    "\n\n");
 }
 

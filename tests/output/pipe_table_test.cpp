@@ -41,7 +41,8 @@ Written write(const std::string& table_name, const std::string& input_name, cons
 }
 
 // Written out by hand from the layout rules: flows are the demands beyond each link of the
-// tree (J1 0.1, J2 2.5, J3 -1.5, J4 4); the pump has the mean pipe diameter (factor 1), pumps
+// tree (J1 0.1, J2 2.5, J3 -1.5, J4 4), summed in double from the engine's floats and
+// written with all their digits; the pump has the mean pipe diameter (factor 1), pumps
 // and valves length 0; J4 got the mean position of the others.
 TEST(PipeTable, ExactLayoutOfTheFixture) {
     InFolder folder;
@@ -51,10 +52,10 @@ TEST(PipeTable, ExactLayoutOfTheFixture) {
     EXPECT_TRUE(written.status.ok());
     EXPECT_EQ(written.console, "");
     EXPECT_EQ(readFile(table), header +
-                                   "P1\t1000.5\t300\t101\t5.1\tR1\tJ1\t0\t1\t0\t0\t1.25e+07\t10\t\n"
-                                   "P2\t250\t150\t101\t4\tJ3\tJ4\t0\t2\t40\t-30.25\t3.12502e+06\t0.0625\t\n"
-                                   "PU1\t0\t225\t103\t5\tJ1\tJ2\t1\t1\t1.25e+07\t10\t20\t20.5\t\n"
-                                   "V1\t0\t200\t102\t2.5\tJ2\tJ3\t1\t0\t20\t20.5\t40\t-30.25\t\n"
+                                   "P1\t1000.5\t300\t101\t5.100000858306885\tR1\tJ1\t0\t1\t0\t0\t12500004\t10\t\n"
+                                   "P2\t250\t150\t101\t4\tJ3\tJ4\t0\t2\t40\t-30.25\t3125016\t0.0625\t\n"
+                                   "PU1\t0\t225\t103\t5.000000953674316\tJ1\tJ2\t1\t1\t12500004\t10\t20\t20.5\t\n"
+                                   "V1\t0\t200\t102\t2.5000014305114746\tJ2\tJ3\t1\t0\t20\t20.5\t40\t-30.25\t\n"
                                    "\n\n");
 }
 

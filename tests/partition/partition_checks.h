@@ -195,11 +195,12 @@ inline bool reportedObjective(const std::string& console, int64_t& objective) {
     return true;
 }
 
+// A negative link weight is 0 to the partitioner, as its warning says; so it is in the cut.
 inline int64_t recomputedEdgeCut(const LinkList& list, const std::vector<int32_t>& zones) {
     int64_t cut = 0;
     for (size_t e = 0; e < list.links.size(); ++e) {
         if (zones[static_cast<size_t>(list.links[e][0])] != zones[static_cast<size_t>(list.links[e][1])]) {
-            cut += list.link_weights[e];
+            cut += std::max<int64_t>(list.link_weights[e], 0);
         }
     }
     return cut;

@@ -77,8 +77,9 @@ TEST(PartitionRepairs, VertexWeightsMetisMishandles) {
     }
 }
 
-// Links of weight 0 (diameters below 1) and negative ones (a negative pump diameter factor):
-// METIS 5.1.0 corrupts its memory on zero-weight links in an edge-cut refinement.
+// Links of weight 0 (diameters below 1) and negative ones (a negative pump diameter factor,
+// down to the lowest 32-bit weight): METIS 5.1.0 corrupts its memory on zero-weight links in
+// an edge-cut refinement. The objective counts a negative weight as the 0 it was set to.
 TEST(PartitionRepairs, LinksOfWeightZeroOrBelow) {
     std::mt19937 random(11);
     for (int round = 0; round < 20; ++round) {
@@ -87,6 +88,7 @@ TEST(PartitionRepairs, LinksOfWeightZeroOrBelow) {
             const int draw = std::uniform_int_distribution<int>(0, 9)(random);
             if (draw < 5) weight = 0;
             if (draw == 5) weight = -7;
+            if (draw == 6) weight = INT32_MIN;
         }
         for (int32_t algorithm : every_code) {
             for (int32_t nparts : {2, 7, 16, 30}) {

@@ -278,6 +278,15 @@ TEST(ZonesCommand, UnreadableInputsAndNetworksTheEngineRejects) {
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.standard_error, "wdnzones: cannot open the node table absent.nodes.txt\n");
 
+    // A NUL byte on line 2: refused before the engine reads the network; nothing is written.
+    std::string network = readFile(fixturePath("zones_one_pipe.inp"));
+    network.insert(network.find('\n') + 2, 1, '\0');
+    testing::writeFile(dir / "nul.inp", network);
+    run = runZones({"nul.inp", table}, dir.path());
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.standard_error, "wdnzones: the network file holds a NUL byte on line 2: nul.inp\n");
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"nul.inp"});
+
     // Output that cannot be written: the folder is missing, or a folder stands where the page goes.
     run = runZones({fixturePath("zones_one_pipe.inp").string(), table, "--output", (dir / "missing" / "p").string()},
                    dir.path());

@@ -38,6 +38,7 @@ TEST(ZoneTable, AcceptsWhatTheToolWritesAndRejectsTheRest) {
         {"zone beyond 32 bits", std::string(header) + "J1\t0\t0\t0\t0\t201\t99999999999\t\n", false, "not an integer"},
         {"short row", std::string(header) + "J1\t0\n", false, "line 2: the row has no value in column D#zone"},
         {"header only", std::string(header) + "\n\n", false, "holds no node"},
+        {"rows of type 0 only", std::string(header) + "label\t0\t0\t0\t0\t0\t0\t\n", false, "holds no node"},
         {"empty file", "", false, "holds no node"},
     };
     for (const TableCase& c : cases) {
@@ -54,11 +55,22 @@ TEST(ZoneTable, AcceptsWhatTheToolWritesAndRejectsTheRest) {
     ASSERT_EQ(table.rows.size(), 2u);
     EXPECT_EQ(table.rows[1].id, "J2");
     EXPECT_EQ(table.rows[1].zone, -2);
+    EXPECT_EQ(table.type_zero_rows, 0);
+
+    // Rows of type 0 are counted and left out, whatever their zone; other types stay.
+    ASSERT_TRUE(parseZoneTable("t", std::string(header) + "J1\t0\t0\t0\t0\t201\t1\t\nX\t0\t0\t0\t0\t0\tnone\t\n"
+                                    "T1\t0\t0\t0\t0\t203\t0\t\nY\t0\t0\t0\t0\t0\t2\t\n",
+                               table)
+                    .ok());
+    ASSERT_EQ(table.rows.size(), 2u);
+    EXPECT_EQ(table.rows[1].id, "T1");
+    EXPECT_EQ(table.type_zero_rows, 2);
 }
 
 ZoneModel loadModel(const std::string& network, const std::string& table) {
     ZoneModel model;
-    const Status read = readZoneModel(fixturePath(network).string(), fixturePath(table).string(), model);
+    QuietConsole quiet;
+    const Status read = readZoneModel(fixturePath(network).string(), fixturePath(table).string(), model, quiet);
     EXPECT_TRUE(read.ok()) << read.message;
     return model;
 }
@@ -71,7 +83,8 @@ TEST(ZoneModelMatching, NamesTheMissingAndTheUnknownNodes) {
         contents += std::string(id) + "\t0\t0\t0\t0\t201\t0\t\n";
     testing::writeFile(dir / "t.nodes.txt", contents);
     ZoneModel model;
-    const Status read = readZoneModel(fixturePath("zones_two_loops.inp").string(), (dir / "t.nodes.txt").string(), model);
+    QuietConsole quiet;
+    const Status read = readZoneModel(fixturePath("zones_two_loops.inp").string(), (dir / "t.nodes.txt").string(), model, quiet);
     const std::string& error = read.message;
     EXPECT_FALSE(read.ok());
     EXPECT_NE(error.find("2 nodes of the network are missing from the node table: \"J3\", \"J4\"\n"), std::string::npos)

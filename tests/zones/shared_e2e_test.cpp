@@ -117,6 +117,38 @@ TEST_P(SharedNetworkZones, AssessesTheZoningOfWdnpart) {
     EXPECT_EQ(zoned, expected);
 }
 
+// wdnpart lists [COORDINATES] identifiers that are not nodes as rows of type 0; wdnzones
+// skips them with one warning that counts them, and assesses the zoning as without them.
+TEST(ZonesOfWdnpart, RowsOfType0AreSkippedWithOneWarning) {
+    TempDir dir;
+    std::string network = readFile(testing::examplePath());
+    network.insert(network.find("[COORDINATES]\n") + 14, " label1\t1\t2\n label2\t3\t4\n label3\t5\t6\n");
+    testing::writeFile(dir / "net.inp", network);
+    const ProcessResult part = testing::runProgram(WDNPART_BINARY, {WDNPART_BINARY, "net.inp", "3", "1", "1", "1.0", "0", "5"},
+                                                   dir.path());
+    ASSERT_EQ(part.exit_status, 0) << part.standard_error;
+    const std::string table = readFile(dir / "net.inp.nodes.txt");
+    ASSERT_NE(table.find("\nlabel2\t"), std::string::npos);
+    const ProcessResult run = testing::runProgram(WDNZONES_BINARY, {WDNZONES_BINARY, "net.inp", "net.inp.nodes.txt"}, dir.path());
+    EXPECT_EQ(run.exit_status, 0) << run.standard_error;
+    EXPECT_EQ(run.standard_error,
+              "wdnzones: warning: net.inp.nodes.txt: skipped 3 rows of type 0 (not a junction, reservoir or tank)\n");
+
+    // The same zoning without those rows gives the same figures.
+    std::string without;
+    std::stringstream lines(table);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("label", 0) != 0) without += line + "\n";
+    }
+    testing::writeFile(dir / "plain.nodes.txt", without);
+    const ProcessResult plain = testing::runProgram(WDNZONES_BINARY, {WDNZONES_BINARY, "net.inp", "plain.nodes.txt"}, dir.path());
+    EXPECT_EQ(plain.exit_status, 0) << plain.standard_error;
+    EXPECT_EQ(plain.standard_error, "");
+    // All but the last line, which names the outputs after the table.
+    const auto figures = [](const std::string& summary) { return summary.substr(0, summary.rfind("\nWritten: ")); };
+    EXPECT_EQ(figures(plain.standard_output), figures(run.standard_output));
+}
+
 INSTANTIATE_TEST_SUITE_P(Shared, SharedNetworkZones, ::testing::ValuesIn(testing::sharedNetworkNames()),
                          [](const auto& info) {
                              std::string name = info.param.substr(0, info.param.find('.'));
