@@ -7,7 +7,7 @@ set -euo pipefail
 # package:command — the command that the package provides, or nothing for a library.
 wanted=(cmake:cmake g++:g++ make:make nodejs:node npm:npm wabt:wasm2c clang-14:clang++-14
         chromium:chromium gdal-bin:ogrinfo libmetis-dev: libgtest-dev: zlib1g-dev: libclang-rt-14-dev:
-        libgdal-dev:)
+        libgdal-dev: python3-pandas:)
 missing=()
 for entry in "${wanted[@]}"; do
     package="${entry%%:*}"

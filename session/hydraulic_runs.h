@@ -28,19 +28,38 @@ struct RunEnd {
     std::vector<EngineWarning> warnings;
 };
 
+// The demand model of the runs: EPANET's pressure-driven analysis, in which a junction gets
+// no demand at a pressure of 0 or less and its full demand from `required` up.
+struct PressureRequirement {
+    double required = 0.0;    // in the network's pressure units
+    bool by_default = false;  // none was asked for, so the default stands
+    std::string unit;         // the network's pressure unit: m, ft, psi, kPa or bar
+};
+
+// The required pressure when none is asked for: 10 m of water, in the network's units.
+inline constexpr double default_required_head_m = 10.0;
+// The smallest required pressure that EPANET's pressure-driven analysis takes above its
+// minimum of 0, in the network's units.
+inline constexpr double smallest_required_pressure = 0.1;
+
 // The engine's view of the network: its indices and what a run needs to know beforehand, per
 // node and per link in the order they were asked about.
 struct EngineView {
     std::vector<int> node_index;         // 0 when the engine lacks the node
     std::vector<int> link_index;
     std::vector<double> elevation;       // junction and tank elevation, reservoir head
+    std::vector<char> junction;          // per node: a junction of the engine
     std::vector<char> initially_closed;  // per link: closed by the network file itself
+    PressureRequirement pressure;        // set by usePressureDrivenDemands
 };
 
 // The values of one solved step, per node and per link of the view.
 struct StepValues {
     std::vector<double> flow, demand, head, pressure;
-    std::vector<char> reopened;  // per link: watched and not closed at this step
+    // Junctions only: the consumer demand asked for (the full demand) and the part of it
+    // that the pressure delivers.
+    std::vector<double> requested, delivered;
+    std::vector<char> link_open;  // per link: not closed at this step
 };
 
 // Told each solved step (its time and values), then the length of the step that follows it
@@ -57,14 +76,18 @@ Status openZoneEngine(EngineSession& session, const std::string& network_name, c
                       size_t node_count, const IdentifierAt& node_id, size_t link_count, const IdentifierAt& link_id,
                       EngineView& view);
 
+// Switches the runs that follow to the pressure-driven analysis with the required pressure
+// `asked` (in the network's pressure units, at least smallest_required_pressure; 0 takes the
+// default) and a minimum of 0; the view keeps what was set.
+Status usePressureDrivenDemands(EngineSession& session, double asked, EngineView& view);
+
 // Sets the links marked in `closed` to closed for the runs that follow and for the saved
 // network; gives back those the engine refused (check valves).
 std::vector<int32_t> closeLinks(EngineSession& session, const EngineView& view, const std::vector<char>& closed);
 
-// One complete hydraulic run from the initial state; the links marked in `watched` are told
-// reopened at the steps where they are not closed. Fails only when the engine fails.
-Status runHydraulicSteps(EngineSession& session, const EngineView& view, const std::vector<char>& watched,
-                         const StepWatch& watch, RunEnd& end);
+// One complete hydraulic run from the initial state, its flows started afresh so that a run
+// does not depend on the one before it. Fails only when the engine fails.
+Status runHydraulicSteps(EngineSession& session, const EngineView& view, const StepWatch& watch, RunEnd& end);
 
 // Writes the engine's network, with its current initial statuses, in .inp form.
 Status saveEngineNetwork(EngineSession& session, const std::string& file_name);

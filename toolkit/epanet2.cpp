@@ -320,6 +320,16 @@ int ENsettimeparam(int parameter, long value) {
     });
 }
 
+int ENgetoption(int option, float* value) {
+    return withResult(
+        [&](Z_epanet_instance_t* module, uint32_t project, uint32_t slot) {
+            return Z_epanetZ_EN_getoption(module, project, static_cast<uint32_t>(option), slot);
+        },
+        [&](uint32_t slot) {
+            if (value != nullptr) *value = static_cast<float>(loadDouble(slot));
+        });
+}
+
 int ENsetdemandmodel(int model, double minimum_pressure, double required_pressure, double exponent) {
     return withProject([&](Z_epanet_instance_t* module, uint32_t project) {
         return static_cast<int32_t>(Z_epanetZ_EN_setdemandmodel(module, project, static_cast<uint32_t>(model),

@@ -38,6 +38,8 @@ extern "C" {
 #define EN_DEMAND 9
 #define EN_HEAD 10
 #define EN_PRESSURE 11
+#define EN_DEMANDFLOW 31     // consumer demand delivered
+#define EN_FULLDEMAND 32     // consumer demand requested
 
 // Link values (ENgetlinkvalue, ENsetlinkvalue)
 #define EN_DIAMETER 0
@@ -49,6 +51,16 @@ extern "C" {
 // Time parameters (ENgettimeparam, ENsettimeparam)
 #define EN_DURATION 0
 #define EN_HYDSTEP 1
+
+// Options (ENgetoption)
+#define EN_PRESS_UNITS 25
+
+// Pressure units (EN_PRESS_UNITS)
+#define EN_PSI 0
+#define EN_KPA 1
+#define EN_METERS 2
+#define EN_BAR 3
+#define EN_FEET 4
 
 // Demand models (ENsetdemandmodel): demand-driven, pressure-driven
 #define EN_DDA 0
@@ -78,6 +90,7 @@ int ENgetnodevalue(int index, int property, float* value);
 int ENgetnodevalues(int property, float* values);
 int ENgettimeparam(int parameter, long* value);
 int ENsettimeparam(int parameter, long value);
+int ENgetoption(int option, float* value);
 // The demand model of the runs that follow, with the pressures below which a node receives no
 // demand and above which it receives all of it, and the exponent between them.
 int ENsetdemandmodel(int model, double minimum_pressure, double required_pressure, double exponent);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "zones/messages.h"
 #include "zones/report_texts.h"
 
 namespace wdn {
 
 namespace page = report_texts;
+namespace text = zones_messages;
 
 std::string_view nodeKindName(NodeKind kind) {
     if (kind == NodeKind::reservoir) return page::kind_reservoir;
@@ -90,11 +92,13 @@ bool linkCompleted(const ZoneModel& model, const ZoneLink& link) {
 std::string failedZoneChecks(const ZoneFigures& zone) {
     std::string failed;
     const auto fail = [&](std::string_view check) {
-        if (!failed.empty()) failed += ", ";
+        if (!failed.empty()) failed += text::check_list_separator;
         failed += check;
     };
-    if (zone.components != 1) fail(page::check_connected);
-    if (zone.cut_off_nodes != 0) fail(page::check_reached);
+    if (!zone.checks.connected) fail(text::check_connected);
+    if (!zone.checks.supplied) fail(text::check_supplied);
+    if (!zone.checks.pressure_kept) fail(text::check_pressure_kept);
+    if (!zone.checks.delivered) fail(text::check_delivered);
     return failed;
 }
 

@@ -42,8 +42,7 @@ double zoneLowestPressure(const ZoneFigures& zone);
 // A link drawn to or from a node whose coordinates were completed.
 bool linkCompleted(const ZoneModel& model, const ZoneLink& link);
 
-// The checks that a zone fails, joined by ", "; empty when it works as a DMA: one connected
-// piece whose every node still reaches a source after closing.
+// The checks that a zone fails (ZoneChecks), joined by ", "; empty when it works as a DMA.
 std::string failedZoneChecks(const ZoneFigures& zone);
 
 }  // namespace wdn

@@ -11,7 +11,8 @@ inline constexpr std::string_view program_name = "wdnzones";
 inline constexpr std::string_view error_prefix = "wdnzones: ";
 
 inline constexpr std::string_view usage_line =
-    "Usage: wdnzones NETWORK.inp NODE_TABLE [--feeds N] [--min-pressure P] [--crs EPSG:N] [--output PREFIX]\n";
+    "Usage: wdnzones NETWORK.inp NODE_TABLE [--feeds N] [--min-pressure P] [--crs EPSG:N] [--output PREFIX]\n"
+    "                [--check]\n";
 
 inline constexpr std::string_view help_text =
     "Assesses a zoning of an EPANET network as district metered areas.\n"
@@ -21,20 +22,23 @@ inline constexpr std::string_view help_text =
     "\n"
     "Options:\n"
     "  --feeds N          boundary links kept open as metered inlets per zone (default 1)\n"
-    "  --min-pressure P   pressure required at demand junctions, in the network's pressure\n"
-    "                     units (default 0)\n"
+    "  --min-pressure P   pressure a demand junction needs for its full demand, 0.1 or more\n"
+    "                     in the network's pressure units (default, or 0: 10 m of water, as\n"
+    "                     32.8 ft, 14.2 psi, 98 kPa or 0.98 bar); both runs are pressure-driven\n"
     "  --crs EPSG:N       the coordinate reference system of the network's coordinates; the\n"
     "                     GIS layers carry it and the GeoJSON files are reprojected to WGS 84\n"
     "                     (default: none declared, model coordinates)\n"
-    "  --output PREFIX    write PREFIX.report.html, PREFIX.zones.gpkg, PREFIX.nodes.geojson,\n"
-    "                     PREFIX.links.geojson, PREFIX.zoned.inp and the engine's report\n"
-    "                     PREFIX.zones.rpt (default: beside the node table)\n"
+    "  --output PREFIX    write PREFIX.report.html, PREFIX.summary.json, PREFIX.zones.csv,\n"
+    "                     PREFIX.zones.gpkg, PREFIX.nodes.geojson, PREFIX.links.geojson,\n"
+    "                     PREFIX.zoned.inp and the engine's report PREFIX.zones.rpt\n"
+    "                     (default: beside the node table)\n"
+    "  --check            exit with status 4 when the zones do not work as DMAs\n"
     "  --help             show this help and exit\n"
     "  --version          show the version and exit\n"
     "\n"
     "Exit status: 0 assessed, 1 wrong command line or a CRS that PROJ does not know, 2 a file\n"
-    "cannot be read or written or the node table does not match the network, 5 the EPANET\n"
-    "engine cannot open the network.\n";
+    "cannot be read or written or the node table does not match the network, 4 with --check:\n"
+    "the zones do not work as DMAs, 5 the EPANET engine cannot open the network.\n";
 
 inline constexpr std::string_view version_prefix = "wdnzones (wdnpart) ";
 
@@ -42,7 +46,7 @@ inline constexpr std::string_view try_help = "Try 'wdnzones --help' for more inf
 inline constexpr std::string_view unknown_option = "unrecognized option '";
 inline constexpr std::string_view missing_value = "option requires an argument -- '";
 inline constexpr std::string_view bad_feeds = "invalid number of feeds (a whole number from 0 up): '";
-inline constexpr std::string_view bad_pressure = "invalid minimum pressure (a finite number): '";
+inline constexpr std::string_view bad_pressure = "invalid required pressure (0 for the default, or a number from 0.1 up): '";
 inline constexpr std::string_view wrong_operands = "expected a network file and a node table\n";
 inline constexpr std::string_view quote_end = "'\n";
 
@@ -103,27 +107,60 @@ inline constexpr std::string_view figure_resilience_before = "Resilience index b
 inline constexpr std::string_view figure_resilience_after = "Resilience index after closing";
 inline constexpr std::string_view figure_resilience_loss = "Loss of resilience";
 inline constexpr std::string_view figure_min_pressure = "Minimum pressure after closing";
-inline constexpr std::string_view figure_low_pressure = "Demand junctions below the minimum pressure";
+inline constexpr std::string_view figure_low_pressure = "Demand junctions below the required pressure after closing";
+inline constexpr std::string_view figure_low_met_before = "Of them, meeting it before closing";
+inline constexpr std::string_view figure_unsupplied = "Demand junctions unsupplied after closing";
+inline constexpr std::string_view figure_delivered_before = "Demand delivered before closing";
+inline constexpr std::string_view figure_delivered_after = "Demand delivered after closing";
+inline constexpr std::string_view figure_required_pressure = "Required pressure";
+inline constexpr std::string_view figure_verdict = "Works as DMAs";
 inline constexpr std::string_view figure_zones_supplied = "Zones reaching a source after closing";
 inline constexpr std::string_view figure_warnings_before = "Engine warnings before closing";
 inline constexpr std::string_view figure_warnings_after = "Engine warnings after closing";
 inline constexpr std::string_view figure_run_before = "Hydraulic run before closing";
 inline constexpr std::string_view figure_run_after = "Hydraulic run after closing";
 
+inline constexpr std::string_view value_yes = "yes";
 inline constexpr std::string_view value_none = "none";
 inline constexpr std::string_view value_undefined = "n/a";
 inline constexpr std::string_view value_completed = "completed";
-inline constexpr std::string_view value_stopped = "stopped by error ";
+inline constexpr std::string_view value_failed_at = "failed at time ";
+inline constexpr std::string_view value_failed_run = "n/a (the run failed)";
+inline constexpr std::string_view value_no_supply_margin =
+    "n/a (at no step do the sources supply more than the demands require)";
+inline constexpr std::string_view value_no_pressure = "n/a (unsupplied: no source reaches a junction)";
+inline constexpr std::string_view value_no_demand = "n/a (no demand)";
+inline constexpr std::string_view value_percent = " %";
+inline constexpr std::string_view value_default_pressure = " (the default: 10 m of water; minimum pressure 0)";
+inline constexpr std::string_view value_asked_pressure = " (minimum pressure 0)";
 inline constexpr std::string_view value_at_node = " at node ";
 inline constexpr std::string_view value_at_time = ", time ";
 inline constexpr std::string_view value_of = " of ";
-// An engine warning: its code and text, then " (", the count, "x, first at ", the time, ")".
-inline constexpr std::string_view warning_count_before = " (";
-inline constexpr std::string_view warning_count_after = "x, first at ";
-inline constexpr std::string_view warning_end = ")";
-inline constexpr std::string_view warning_separator = "; ";
+// Engine warnings: their count, then " (code ", each code, ": ", its text, ", ", how often,
+// " time(s), first at ", the time, and ")" after the last.
+inline constexpr std::string_view warnings_open = " (code ";
+inline constexpr std::string_view warning_once = " time, first at ";
+inline constexpr std::string_view warning_times = " times, first at ";
+inline constexpr std::string_view warning_separator = "; code ";
+inline constexpr std::string_view warnings_close = ")";
+inline constexpr std::string_view engine_warning_prefix = "WARNING: ";  // left out of the engine's texts
+
+// The check line of a zone and the verdict.
+inline constexpr std::string_view check_connected = "connected";
+inline constexpr std::string_view check_supplied = "supplied";
+inline constexpr std::string_view check_pressure_kept = "pressure kept";
+inline constexpr std::string_view check_delivered = "delivered \u2265 99.9 %";
+inline constexpr std::string_view check_list_separator = ", ";
+inline constexpr std::string_view check_line_separator = "; ";
+inline constexpr std::string_view verdict_no = "no: ";
+inline constexpr std::string_view verdict_zone = "zone ";
+inline constexpr std::string_view verdict_zone_open = " (";
+inline constexpr std::string_view verdict_zone_close = ")";
+inline constexpr std::string_view verdict_run_before = "hydraulic run before closing ";
+inline constexpr std::string_view verdict_run_after = "hydraulic run after closing ";
 
 // Lines after the summary's figures.
 inline constexpr std::string_view summary_written = "Written: ";
+inline constexpr std::string_view summary_written_separator = ", ";
 
 }  // namespace wdn::zones_messages

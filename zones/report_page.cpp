@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -12,6 +11,7 @@
 #include "zones/report_assets.h"
 #include "zones/report_texts.h"
 #include "zones/zone_colouring.h"
+#include "zones/zone_data.h"
 #include "zones/zone_outputs.h"
 
 namespace wdn {
@@ -36,33 +36,6 @@ std::string escapeHtml(std::string_view raw) {
         }
     }
     return escaped;
-}
-
-// A JSON string that is also safe inside a script element: "<" never appears as itself.
-std::string escapeJson(std::string_view raw) {
-    std::string escaped = "\"";
-    for (const char c : raw) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            escaped += '\\';
-            escaped += c;
-        } else if (byte < 0x20 || c == '<') {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\u%04x", byte);
-            escaped += code;
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped + "\"";
-}
-
-// The shortest text that reads back as the same double; JSON has no NaN.
-std::string jsonNumber(double value) {
-    if (!std::isfinite(value)) return "null";
-    char digits[32];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    return std::string(digits, result.ptr);
 }
 
 // Map positions keep two decimals: the map is zoomed up to 4096 times.
@@ -243,6 +216,9 @@ std::string numberCell(double value) {
     return "<td class=\"n\" data-v=\"" + sortKey(value) + "\">" + escapeHtml(formatFigure(value)) + "</td>";
 }
 
+// A count from the run after closing: none when the run failed.
+std::string countCell(int32_t count, const HydraulicResult& run) { return numberCell(run.completed ? count : no_value); }
+
 std::vector<double> zonesLowestPressure(const ZoneAssessment& a) {
     std::vector<double> lowest;
     for (const ZoneFigures& zone : a.zones) lowest.push_back(zoneLowestPressure(zone));
@@ -251,19 +227,8 @@ std::vector<double> zonesLowestPressure(const ZoneAssessment& a) {
 
 void writeVerdictAndTable(TextOutput& out, const ZoneAssessment& a, const std::vector<std::string>& colours) {
     const ZoneUnits& u = a.model.units;
-    std::string failing;
-    size_t failed = 0;
-    for (const ZoneFigures& zone : a.zones) {
-        if (failedZoneChecks(zone).empty()) continue;
-        failing += (failed++ == 0 ? "" : ", ") + std::to_string(zone.label);
-    }
-    out.text("<p class=\"verdict\" id=\"verdict\">");
-    if (failed == 0)
-        out.text(std::string(page::verdict_all_pass) + std::to_string(a.zones.size()) + std::string(page::verdict_end));
-    else
-        out.text(std::string(page::verdict_failing_before) + std::to_string(failed) + std::string(page::verdict_of) +
-                 std::to_string(a.zones.size()) + ": " + failing + std::string(page::verdict_end));
-    out.text("</p>\n");
+    out.text("<p class=\"verdict\" id=\"verdict\">" + std::string(page::verdict_before) +
+             escapeHtml(verdictText(a, a.verdict)) + "</p>\n");
     out.text(page::zones_heading);
     // The table scrolls within its box, its header kept in view, so that many zones do not
     // push the plots far down the page.
@@ -284,6 +249,9 @@ void writeVerdictAndTable(TextOutput& out, const ZoneAssessment& a, const std::v
         std::string(page::column_lowest_pressure) + unitText(u.pressure),
         std::string(page::column_lowest_where),
         std::string(page::column_low_pressure),
+        std::string(page::column_low_met_before),
+        std::string(page::column_unsupplied),
+        std::string(page::column_delivered) + unitText(page::unit_percent),
     };
     for (const std::string& header : headers) out.text("<th>" + header + "</th>");
     out.text("</tr></thead>\n<tbody>\n");
@@ -305,7 +273,8 @@ void writeVerdictAndTable(TextOutput& out, const ZoneAssessment& a, const std::v
                  numberCell(zone.components) + numberCell(zone.boundary_links) + "<td>" +
                  escapeHtml(inlets.empty() ? std::string(page::none) : inlets) + "</td>" +
                  numberCell(zone.cut_off_nodes) + numberCell(lowest[z]) + "<td>" + escapeHtml(where) + "</td>" +
-                 numberCell(zone.low_pressure_junctions) + "</tr>\n");
+                 countCell(zone.low_pressure_junctions, a.after) + countCell(zone.low_pressure_met_before, a.after) +
+                 countCell(zone.unsupplied_junctions, a.after) + numberCell(zone.delivered_after * 100.0) + "</tr>\n");
     }
     out.text("</tbody>\n</table></div>\n");
 }
@@ -387,7 +356,7 @@ void writePlots(TextOutput& out, const ZoneAssessment& a, const std::vector<std:
     }
     out.text(page::plots_heading);
     writeBarPlot(out, a, colours, page::plot_demand, u.flow, demand, no_value, {});
-    writeBarPlot(out, a, colours, page::plot_pressure, u.pressure, zonesLowestPressure(a), a.min_pressure,
+    writeBarPlot(out, a, colours, page::plot_pressure, u.pressure, zonesLowestPressure(a), a.pressure.required,
                  page::plot_required);
     writeBarPlot(out, a, colours, page::plot_sizes, page::plot_nodes_unit, nodes, no_value, {});
 }
@@ -425,20 +394,20 @@ void writeBoundaryTable(TextOutput& out, const ZoneAssessment& a) {
 void writeFigureData(TextOutput& out, const ZoneAssessment& a) {
     const ZoneModel& model = a.model;
     const ZoneUnits& u = model.units;
-    out.text("<script type=\"application/json\" id=\"figures\">{\"units\":{\"flow\":" + escapeJson(u.flow) +
-             ",\"pressure\":" + escapeJson(u.pressure) + ",\"length\":" + escapeJson(u.length) +
-             ",\"diameter\":" + escapeJson(u.diameter) + "},\"zoneWord\":" + escapeJson(page::zone_word) +
-             ",\"boundaryWord\":" + escapeJson(page::tip_boundary) + ",\"completedWord\":" +
-             escapeJson(page::tip_completed) + ",\"labels\":{\"elevation\":" + escapeJson(page::tip_elevation) +
-             ",\"demand\":" + escapeJson(page::tip_demand) + ",\"pressure\":" + escapeJson(page::tip_pressure) +
-             ",\"diameter\":" + escapeJson(page::tip_diameter) + ",\"length\":" + escapeJson(page::tip_length) +
-             ",\"flow\":" + escapeJson(page::tip_flow) + ",\"role\":" + escapeJson(page::tip_role) + "},\n\"zones\":[");
+    out.text("<script type=\"application/json\" id=\"figures\">{\"units\":{\"flow\":" + jsonString(u.flow) +
+             ",\"pressure\":" + jsonString(u.pressure) + ",\"length\":" + jsonString(u.length) +
+             ",\"diameter\":" + jsonString(u.diameter) + "},\"zoneWord\":" + jsonString(page::zone_word) +
+             ",\"boundaryWord\":" + jsonString(page::tip_boundary) + ",\"completedWord\":" +
+             jsonString(page::tip_completed) + ",\"labels\":{\"elevation\":" + jsonString(page::tip_elevation) +
+             ",\"demand\":" + jsonString(page::tip_demand) + ",\"pressure\":" + jsonString(page::tip_pressure) +
+             ",\"diameter\":" + jsonString(page::tip_diameter) + ",\"length\":" + jsonString(page::tip_length) +
+             ",\"flow\":" + jsonString(page::tip_flow) + ",\"role\":" + jsonString(page::tip_role) + "},\n\"zones\":[");
     for (size_t z = 0; z < a.zones.size(); ++z)
         out.text(std::string(z ? "," : "") + "{\"label\":" + std::to_string(a.zones[z].label) + "}");
     out.text("],\n\"nodes\":[");
     for (size_t i = 0; i < model.nodes.size(); ++i) {
         const ZoneNode& node = model.nodes[i];
-        out.text(std::string(i ? ",\n" : "") + "[" + escapeJson(node.id) + ",\"" + std::string(nodeKindName(node.kind)) +
+        out.text(std::string(i ? ",\n" : "") + "[" + jsonString(node.id) + ",\"" + std::string(nodeKindName(node.kind)) +
                  "\"," + std::to_string(node.zone) + "," + jsonNumber(node.elevation) + "," +
                  jsonNumber(i < a.before.mean_demand.size() ? a.before.mean_demand[i] : no_value) + "," +
                  jsonNumber(lowestPressureAfter(a, i)) + "," + (node.completed ? "1" : "0") + "]");
@@ -448,11 +417,11 @@ void writeFigureData(TextOutput& out, const ZoneAssessment& a) {
         const ZoneLink& link = model.links[i];
         const bool known = link.start >= 0 && link.end >= 0;
         const int32_t zone = known && !a.roles.boundary[i] ? model.nodes[link.start].zone : -1;
-        out.text(std::string(i ? ",\n" : "") + "[" + escapeJson(link.id) + ",\"" + std::string(linkKindName(link.kind)) +
+        out.text(std::string(i ? ",\n" : "") + "[" + jsonString(link.id) + ",\"" + std::string(linkKindName(link.kind)) +
                  "\"," + std::to_string(zone) + "," + jsonNumber(link.kind == LinkKind::pump ? no_value : link.diameter) +
                  "," + jsonNumber(link.kind == LinkKind::pipe ? link.length : no_value) + "," +
                  jsonNumber(i < a.before.mean_flow.size() ? a.before.mean_flow[i] : no_value) + "," +
-                 escapeJson(linkRoleText(a, i)) + "," + std::to_string(known ? model.nodes[link.start].zone : -1) + "," +
+                 jsonString(linkRoleText(a, i)) + "," + std::to_string(known ? model.nodes[link.start].zone : -1) + "," +
                  std::to_string(known ? model.nodes[link.end].zone : -1) + "]");
     }
     out.text("]}</script>\n");
@@ -479,7 +448,7 @@ Status writeZoneReport(const std::string& file_name, const ZoneAssessment& a) {
     out.text(page::global_heading);
     writeRows(out, globalFigureRows(a));
     out.text(std::string(page::settings_before_feeds) + std::to_string(a.feeds) + std::string(page::settings_before_pressure) +
-             formatFigure(a.min_pressure) + unitText(a.model.units.pressure) + std::string(page::settings_end));
+             formatFigure(a.pressure.required) + unitText(a.model.units.pressure) + std::string(page::settings_end));
     writeBoundaryTable(out, a);
     out.text(page::formula_note);
     out.text(page::main_end);

@@ -19,10 +19,6 @@ inline constexpr std::string_view role_name_closed = "closed";
 inline constexpr std::string_view role_name_cannot_close = "open, cannot be closed";
 inline constexpr std::string_view role_name_boundary_node = "boundary";
 
-// The checks that a zone can fail.
-inline constexpr std::string_view check_connected = "not connected";
-inline constexpr std::string_view check_reached = "nodes cut off from every source";
-
 inline constexpr std::string_view outline_before_cell = "grid cells of side ";
 inline constexpr std::string_view outline_after_cell =
     " (model units) that its nodes and inside links touch, a cell to the zone first met in file order";
@@ -63,11 +59,7 @@ inline constexpr std::string_view side_panel =
     "links</li>\n"
     "</ul>\n</div>\n</div>\n<main>\n";
 
-inline constexpr std::string_view verdict_all_pass = "Every zone passes its checks (connected, reaching a source "
-                                                     "after closing): ";
-inline constexpr std::string_view verdict_failing_before = "Zones failing a check: ";
-inline constexpr std::string_view verdict_of = " of ";
-inline constexpr std::string_view verdict_end = ".";
+inline constexpr std::string_view verdict_before = "Works as DMAs: ";
 inline constexpr std::string_view checks_pass = "&#10003; passes";
 inline constexpr std::string_view checks_fail = "&#10007; ";
 
@@ -81,11 +73,15 @@ inline constexpr std::string_view column_base_demand = "Base demand";
 inline constexpr std::string_view column_pipe_length = "Pipe length";
 inline constexpr std::string_view column_components = "Connected pieces";
 inline constexpr std::string_view column_boundary_links = "Boundary links";
-inline constexpr std::string_view column_inlets = "Kept inlets";
+inline constexpr std::string_view column_inlets = "Kept inlet links";
 inline constexpr std::string_view column_cut_off = "Nodes cut off";
 inline constexpr std::string_view column_lowest_pressure = "Lowest pressure after closing";
 inline constexpr std::string_view column_lowest_where = "at node, time";
 inline constexpr std::string_view column_low_pressure = "Junctions below the requirement";
+inline constexpr std::string_view column_low_met_before = "of them meeting it before closing";
+inline constexpr std::string_view column_unsupplied = "Unsupplied junctions";
+inline constexpr std::string_view column_delivered = "Demand delivered after closing";
+inline constexpr std::string_view unit_percent = "%";
 inline constexpr std::string_view none = "none";
 inline constexpr std::string_view not_available = "n/a";
 
@@ -112,8 +108,10 @@ inline constexpr std::string_view zone_word = "Zone ";
 
 inline constexpr std::string_view global_heading = "<h2>Global figures</h2>\n";
 inline constexpr std::string_view settings_before_feeds = "<p>Inlets kept per zone: ";
-inline constexpr std::string_view settings_before_pressure = "; minimum pressure: ";
-inline constexpr std::string_view settings_end = ".</p>\n";
+inline constexpr std::string_view settings_before_pressure = "; required pressure: ";
+inline constexpr std::string_view settings_end =
+    " (minimum 0). Both hydraulic runs are pressure-driven: a junction gets none of its demand at a "
+    "pressure of 0 or less and all of it from the required pressure up.</p>\n";
 inline constexpr std::string_view zones_heading = "<h2>Zones</h2>\n";
 inline constexpr std::string_view boundary_heading =
     "<h2>Boundary links</h2>\n<table>\n<tr><th>Link</th><th>Kind</th><th>Start zone</th><th>End zone</th>"
@@ -130,8 +128,8 @@ inline constexpr std::string_view formula_note =
     "the sum over zones of (links inside the zone / all links) minus (degree sum of the zone / twice all links) "
     "squared.</p>\n<p>Resilience index (Todini): at each hydraulic step, (&Sigma; q (h &minus; h*)) / "
     "(&Sigma; Q H + &Sigma; Q<sub>p</sub> &Delta;H<sub>p</sub> &minus; &Sigma; q h*) over the junctions with a "
-    "positive demand and the filling tanks (demand or inflow q, head h, required head h* = elevation + minimum "
-    "pressure), the reservoirs (outflow Q, head H) and the pumps (flow and head gain); the mean over the steps "
+    "positive demand and the filling tanks (delivered demand or inflow q, head h, required head h* = elevation + "
+    "required pressure; nodes that no source reaches left out), the reservoirs (outflow Q, head H) and the pumps (flow and head gain); the mean over the steps "
     "weighted by their length. Imbalance: the largest zone's value over the mean over all zones.</p>\n";
 inline constexpr std::string_view main_end = "</main>\n";
 inline constexpr std::string_view page_end = "</body>\n</html>\n";

@@ -124,31 +124,6 @@ void chooseInlets(const ZoneModel& model, const std::vector<double>& mean_flow, 
     for (size_t i = 0; i < model.links.size(); ++i) roles.closed[i] = roles.boundary[i] && roles.inlet_of[i] < 0;
 }
 
-std::vector<char> reachFromSources(const ZoneModel& model, const std::vector<char>& link_open) {
-    std::vector<std::vector<int32_t>> neighbours(model.nodes.size());
-    for (size_t i = 0; i < model.links.size(); ++i) {
-        const ZoneLink& link = model.links[i];
-        if (!link_open[i] || !knownEnds(link)) continue;
-        neighbours[link.start].push_back(link.end);
-        neighbours[link.end].push_back(link.start);
-    }
-    std::vector<char> reached(model.nodes.size(), 0);
-    std::vector<int32_t> queue;
-    for (size_t i = 0; i < model.nodes.size(); ++i) {
-        if (!isSource(model.nodes[i])) continue;
-        reached[i] = 1;
-        queue.push_back(static_cast<int32_t>(i));
-    }
-    for (size_t next = 0; next < queue.size(); ++next) {
-        for (const int32_t other : neighbours[queue[next]]) {
-            if (reached[other]) continue;
-            reached[other] = 1;
-            queue.push_back(other);
-        }
-    }
-    return reached;
-}
-
 double modularity(const ZoneModel& model) {
     const size_t zone_count = model.zone_labels.size();
     std::vector<double> inside(zone_count, 0.0);
@@ -180,25 +155,53 @@ double imbalance(const std::vector<double>& values) {
     return *std::max_element(values.begin(), values.end()) / mean;
 }
 
-void measureAfterClosing(const ZoneModel& model, const HydraulicResult& run, const std::vector<char>& reached,
-                         std::vector<ZoneFigures>& zones) {
+std::vector<DemandDelivery> demandDelivery(const ZoneModel& model, const HydraulicResult& run, size_t zone_count) {
+    std::vector<DemandDelivery> zones(zone_count);
+    for (size_t i = 0; i < model.nodes.size(); ++i) {
+        if (!(run.mean_requested[i] > 0.0)) continue;
+        zones[model.nodes[i].zone].requested += run.mean_requested[i];
+        zones[model.nodes[i].zone].delivered += run.mean_delivered[i];
+    }
+    return zones;
+}
+
+void measureAfterClosing(const ZoneModel& model, const HydraulicResult& before, const HydraulicResult& after,
+                         const std::vector<char>& reached, std::vector<ZoneFigures>& zones) {
     for (ZoneFigures& zone : zones) {
         zone.cut_off_nodes = 0;
+        zone.unsupplied_junctions = 0;
         zone.min_pressure = no_value;
         zone.min_pressure_node = -1;
         zone.low_pressure_junctions = 0;
+        zone.low_pressure_met_before = 0;
     }
     for (size_t i = 0; i < model.nodes.size(); ++i) {
         ZoneFigures& zone = zones[model.nodes[i].zone];
         if (!reached[i]) ++zone.cut_off_nodes;
-        if (run.low_pressure[i]) ++zone.low_pressure_junctions;
-        const double pressure = run.min_pressure[i];
+        zone.unsupplied_junctions += after.unsupplied[i] != 0;
+        if (after.low_pressure[i]) {
+            ++zone.low_pressure_junctions;
+            zone.low_pressure_met_before += !before.low_pressure[i];
+        }
+        const double pressure = after.min_pressure[i];
         if (std::isnan(pressure)) continue;
         if (zone.min_pressure_node < 0 || pressure < zone.min_pressure) {
             zone.min_pressure = pressure;
             zone.min_pressure_node = static_cast<int32_t>(i);
-            zone.min_pressure_time = run.min_pressure_time[i];
+            zone.min_pressure_time = after.min_pressure_time[i];
         }
+    }
+    const std::vector<DemandDelivery> delivery_before = demandDelivery(model, before, zones.size());
+    const std::vector<DemandDelivery> delivery_after = demandDelivery(model, after, zones.size());
+    for (size_t z = 0; z < zones.size(); ++z) {
+        ZoneFigures& zone = zones[z];
+        zone.delivered_before = before.completed ? delivery_before[z].share() : no_value;
+        zone.delivered_after = after.completed ? delivery_after[z].share() : no_value;
+        zone.checks.connected = zone.components == 1;
+        zone.checks.supplied = after.completed && zone.cut_off_nodes == 0 && zone.unsupplied_junctions == 0;
+        zone.checks.pressure_kept = after.completed && before.completed && zone.low_pressure_met_before == 0;
+        zone.checks.delivered =
+            after.completed && !(delivery_after[z].share() < delivered_share_needed);  // a zone asking for nothing passes
     }
 }
 

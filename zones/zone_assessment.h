@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -11,6 +12,18 @@
 namespace wdn {
 
 inline constexpr double no_value = std::numeric_limits<double>::quiet_NaN();
+
+// A zone's check line: whether it works as a district metered area.
+struct ZoneChecks {
+    bool connected = false;      // one connected piece
+    bool supplied = false;       // every node reaches a source, every demand junction gets water
+    bool pressure_kept = false;  // no junction falls below the required pressure by the closing
+    bool delivered = false;      // at least delivered_share_needed of its demand delivered
+
+    bool all() const { return connected && supplied && pressure_kept && delivered; }
+};
+
+inline constexpr double delivered_share_needed = 0.999;
 
 struct ZoneFigures {
     int32_t label = 0;
@@ -24,12 +37,19 @@ struct ZoneFigures {
     int32_t components = 0;      // of the zone's own subgraph
     int32_t boundary_links = 0;
     std::vector<int32_t> inlets;  // boundary links kept open for this zone, largest inflow first
+    // Consumer demand delivered over demand requested, before and after closing; NaN
+    // where the zone asks for none.
+    double delivered_before = no_value;
+    double delivered_after = no_value;
     // After closing the boundary valves.
     int32_t cut_off_nodes = 0;   // nodes no source reaches through open links
-    double min_pressure = no_value;
+    int32_t unsupplied_junctions = 0;  // demand junctions cut off or given no water at some step
+    double min_pressure = no_value;    // over the junctions a source reaches
     int32_t min_pressure_node = -1;
     long min_pressure_time = 0;
-    int32_t low_pressure_junctions = 0;
+    int32_t low_pressure_junctions = 0;   // demand junctions below the required pressure
+    int32_t low_pressure_met_before = 0;  // of them, those that met it before closing
+    ZoneChecks checks;
 
     int32_t nodes() const { return junctions + reservoirs + tanks; }
     int32_t sources() const { return reservoirs + tanks; }
@@ -65,9 +85,6 @@ std::vector<int32_t> countComponents(const ZoneModel& model, const std::vector<i
 void chooseInlets(const ZoneModel& model, const std::vector<double>& mean_flow, int feeds, LinkRoles& roles,
                   std::vector<ZoneFigures>& zones);
 
-// Per node: reached from a reservoir or tank through links that are open.
-std::vector<char> reachFromSources(const ZoneModel& model, const std::vector<char>& link_open);
-
 // Newman's modularity of the zoning on the network graph, one unit edge per link whose
 // ends are known: sum over zones of (links inside / m) - (degree sum / 2m)^2.
 double modularity(const ZoneModel& model);
@@ -75,8 +92,20 @@ double modularity(const ZoneModel& model);
 // Largest value over the mean value; NaN when the mean is 0.
 double imbalance(const std::vector<double>& values);
 
-// The figures that the second run gives, per zone.
-void measureAfterClosing(const ZoneModel& model, const HydraulicResult& run, const std::vector<char>& reached,
-                         std::vector<ZoneFigures>& zones);
+// Consumer demand requested and delivered, mean over a run.
+struct DemandDelivery {
+    double requested = 0.0;
+    double delivered = 0.0;
+    // NaN where nothing is requested.
+    double share() const { return requested > 0.0 ? std::min(delivered / requested, 1.0) : no_value; }
+};
+
+// Per zone, over the junctions with a positive demand.
+std::vector<DemandDelivery> demandDelivery(const ZoneModel& model, const HydraulicResult& run, size_t zone_count);
+
+// The figures that the second run gives, per zone, and the zones' checks; a run the engine
+// stopped passes no check that rests on it.
+void measureAfterClosing(const ZoneModel& model, const HydraulicResult& before, const HydraulicResult& after,
+                         const std::vector<char>& reached, std::vector<ZoneFigures>& zones);
 
 }  // namespace wdn

@@ -62,6 +62,46 @@ void appendNames(std::string& message, const std::vector<std::string>& names) {
 
 bool isSource(const ZoneNode& node) { return node.kind != NodeKind::junction; }
 
+SourceReach::SourceReach(const ZoneModel& model) : first_(model.nodes.size() + 1, 0), reached_(model.nodes.size(), 0) {
+    for (size_t i = 0; i < model.nodes.size(); ++i)
+        if (isSource(model.nodes[i])) sources_.push_back(static_cast<int32_t>(i));
+    const auto known = [&](const ZoneLink& link) { return link.start >= 0 && link.end >= 0; };
+    for (const ZoneLink& link : model.links) {
+        if (!known(link)) continue;
+        ++first_[link.start + 1];
+        ++first_[link.end + 1];
+    }
+    for (size_t i = 1; i < first_.size(); ++i) first_[i] += first_[i - 1];
+    neighbours_.resize(static_cast<size_t>(first_.back()));
+    std::vector<int32_t> next(first_.begin(), first_.end() - 1);
+    for (size_t i = 0; i < model.links.size(); ++i) {
+        const ZoneLink& link = model.links[i];
+        if (!known(link)) continue;
+        neighbours_[next[link.start]++] = {link.end, static_cast<int32_t>(i)};
+        neighbours_[next[link.end]++] = {link.start, static_cast<int32_t>(i)};
+    }
+}
+
+const std::vector<char>& SourceReach::reach(const std::vector<char>& link_open) {
+    std::fill(reached_.begin(), reached_.end(), 0);
+    queue_.assign(sources_.begin(), sources_.end());
+    for (const int32_t source : sources_) reached_[source] = 1;
+    for (size_t next = 0; next < queue_.size(); ++next) {
+        const int32_t node = queue_[next];
+        for (int32_t k = first_[node]; k < first_[node + 1]; ++k) {
+            const auto [other, link] = neighbours_[k];
+            if (reached_[other] || !link_open[link]) continue;
+            reached_[other] = 1;
+            queue_.push_back(other);
+        }
+    }
+    return reached_;
+}
+
+std::vector<char> reachFromSources(const ZoneModel& model, const std::vector<char>& link_open) {
+    return SourceReach(model).reach(link_open);
+}
+
 std::vector<std::pair<std::string, MapPoint>> readVertices(NetworkInput& input) {
     std::vector<std::pair<std::string, MapPoint>> vertices;
     FieldList fields;

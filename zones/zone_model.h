@@ -57,6 +57,24 @@ struct ZoneModel {
 
 bool isSource(const ZoneNode& node);
 
+// Which nodes a reservoir or tank reaches through open links, for one set of open links
+// after another: the adjacency is built once.
+class SourceReach {
+public:
+    explicit SourceReach(const ZoneModel& model);
+    // Per node: reached through the links marked in `link_open`.
+    const std::vector<char>& reach(const std::vector<char>& link_open);
+
+private:
+    std::vector<int32_t> sources_;
+    std::vector<int32_t> first_;                            // per node, into neighbours_
+    std::vector<std::pair<int32_t, int32_t>> neighbours_;  // (node, link)
+    std::vector<char> reached_;
+    std::vector<int32_t> queue_;
+};
+
+std::vector<char> reachFromSources(const ZoneModel& model, const std::vector<char>& link_open);
+
 // The intermediate points of links from the [VERTICES] sections, in file order, by link
 // identifier.
 std::vector<std::pair<std::string, MapPoint>> readVertices(NetworkInput& input);

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "session/hydraulic_runs.h"
 #include "zones/messages.h"
 
 namespace wdn {
@@ -33,7 +34,9 @@ bool setOption(std::string_view name, std::string_view value, ZoneOptions& optio
             return false;
         }
     } else if (name == "--min-pressure") {
-        if (!convertWhole(value, options.min_pressure) || !std::isfinite(options.min_pressure)) {
+        const double& pressure = options.min_pressure;
+        if (!convertWhole(value, options.min_pressure) || !std::isfinite(pressure) ||
+            (pressure != 0.0 && !(pressure >= smallest_required_pressure))) {
             error = quoted(text::bad_pressure, value);
             return false;
         }
@@ -73,6 +76,10 @@ ZoneCommand parseZoneOptions(int argument_count, const char* const* arguments, Z
         }
         if (argument == "--help") return ZoneCommand::help;
         if (argument == "--version") return ZoneCommand::version;
+        if (argument == "--check") {
+            options.check = true;
+            continue;
+        }
         const size_t equals = argument.find('=');
         const std::string_view name = argument.substr(0, equals);
         if (!takesValue(name)) {

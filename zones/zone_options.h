@@ -9,9 +9,10 @@ struct ZoneOptions {
     std::string network_name;
     std::string node_table_name;
     int feeds = 1;               // boundary links kept open per zone
-    double min_pressure = 0.0;   // in the network's pressure units
+    double min_pressure = 0.0;   // the required pressure in the network's units; 0 for the default
     std::string output_prefix;   // the node table's name less its suffix unless given
     int crs_code = 0;            // EPSG code of the model's coordinates; 0 when not declared
+    bool check = false;          // exit status 4 when the zones do not work as DMAs
 };
 
 enum class ZoneCommand { assess, help, version, misuse };

@@ -9,8 +9,9 @@ namespace wdn {
 namespace text = zones_messages;
 
 ZoneOutputNames formZoneOutputNames(const std::string& prefix) {
-    return {prefix + ".report.html",   prefix + ".zones.gpkg", prefix + ".nodes.geojson",
-            prefix + ".links.geojson", prefix + ".zoned.inp",  prefix + ".zones.rpt"};
+    return {prefix + ".report.html",   prefix + ".summary.json",  prefix + ".zones.csv",
+            prefix + ".zones.gpkg",    prefix + ".nodes.geojson", prefix + ".links.geojson",
+            prefix + ".zoned.inp",     prefix + ".zones.rpt"};
 }
 
 Status cannotWrite(const std::string& file_name, const std::string& detail) {
@@ -23,8 +24,14 @@ void printZoneSummary(Console& console, const ZoneAssessment& a, const ZoneOutpu
     std::string summary;
     for (const FigureRow& row : globalFigureRows(a)) summary += std::string(row.label) + ": " + row.value + '\n';
     if (written) {
-        summary += std::string(text::summary_written) + names.report + ", " + names.geopackage + ", " +
-                   names.nodes_geojson + ", " + names.links_geojson + ", " + names.zoned_network + '\n';
+        std::string files;
+        for (const std::string* name : {&names.report, &names.summary, &names.zones_table, &names.geopackage,
+                                        &names.nodes_geojson, &names.links_geojson, &names.zoned_network,
+                                        &names.engine_report}) {
+            if (!files.empty()) files += text::summary_written_separator;
+            files += *name;
+        }
+        summary += std::string(text::summary_written) + files + '\n';
     }
     console.output(summary);
 }

@@ -12,6 +12,8 @@ namespace wdn {
 
 struct ZoneOutputNames {
     std::string report;          // PREFIX.report.html
+    std::string summary;         // PREFIX.summary.json
+    std::string zones_table;     // PREFIX.zones.csv
     std::string geopackage;      // PREFIX.zones.gpkg
     std::string nodes_geojson;   // PREFIX.nodes.geojson
     std::string links_geojson;   // PREFIX.links.geojson
@@ -29,7 +31,7 @@ Status cannotWrite(const std::string& file_name, const std::string& detail = {})
 Status writeZoneReport(const std::string& file_name, const ZoneAssessment& assessment);
 
 // The global figures on standard output, one "label: value" line each, then the files
-// when all of them were written.
+// when all of them were written (the engine's report among them).
 void printZoneSummary(Console& console, const ZoneAssessment& assessment, const ZoneOutputNames& names, bool written);
 
 }  // namespace wdn

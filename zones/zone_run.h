@@ -12,10 +12,18 @@
 
 namespace wdn {
 
+// Whether the zones work as district metered areas: every zone passes its checks and both
+// hydraulic runs completed.
+struct ZoneVerdict {
+    bool works = false;
+    std::vector<int32_t> failing_zones;  // zone positions, in order
+    std::vector<std::string> failed_runs;  // "hydraulic run ... failed at time T: text"
+};
+
 // Everything one assessment finds.
 struct ZoneAssessment {
     std::string network_name;
-    double min_pressure = 0.0;
+    PressureRequirement pressure;  // what both runs required
     int feeds = 1;
     ZoneModel model;
     LinkRoles roles;
@@ -24,7 +32,38 @@ struct ZoneAssessment {
     HydraulicResult before;  // the network as it is
     HydraulicResult after;   // with the boundary valves closed
     std::vector<char> reached;  // per node, after closing
+    ZoneVerdict verdict;
 };
+
+ZoneVerdict formVerdict(const ZoneAssessment& assessment);
+
+// "yes", or "no: " with the failing zones and their failed checks and the failed runs.
+std::string verdictText(const ZoneAssessment& assessment, const ZoneVerdict& verdict);
+// "completed" or "failed at time T: " and the engine's text.
+std::string runText(const HydraulicResult& run);
+
+// The global figures as numbers; NaN where a figure rests on a run that failed.
+struct GlobalFigures {
+    int32_t boundary_links = 0;
+    double boundary_diameter_sum = 0.0;
+    int32_t kept_inlets = 0;
+    int32_t closed_links = 0;    // closed boundary links, less those the engine refused
+    int32_t refused_links = 0;
+    int32_t reopened_links = 0;
+    double imbalance_demand = no_value;
+    double imbalance_nodes = no_value;
+    double imbalance_length = no_value;
+    double modularity = no_value;
+    double delivered_before = no_value;  // share of the requested demand
+    double delivered_after = no_value;
+    int32_t lowest_zone = -1;            // the zone of the lowest pressure after closing
+    int32_t low_pressure_junctions = 0;
+    int32_t low_pressure_met_before = 0;
+    int32_t unsupplied_junctions = 0;
+    int32_t zones_supplied = 0;          // zones whose every node reaches a source
+};
+
+GlobalFigures globalFigures(const ZoneAssessment& assessment);
 
 // A figure as the summary and the report show it.
 struct FigureRow {

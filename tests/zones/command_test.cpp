@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <utility>
 #include <string>
 #include <vector>
@@ -23,6 +24,15 @@ ProcessResult runZones(const std::vector<std::string>& arguments, const fs::path
     std::vector<std::string> argv = {WDNZONES_BINARY};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return testing::runProgram(WDNZONES_BINARY, argv, folder);
+}
+
+// wdnzones on a fixture network and node table, its outputs named `dir/name`.
+ProcessResult runFixture(const std::string& network, const std::string& table, const TempDir& dir,
+                         const std::string& name, const std::vector<std::string>& options = {}) {
+    std::vector<std::string> arguments = {fixturePath(network).string(), fixturePath(table).string(), "--output",
+                                          (dir / name).string()};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    return runZones(arguments, dir.path());
 }
 
 // The value of the summary line "label: value".
@@ -112,11 +122,17 @@ TEST(ZonesCommand, TwoLoopsJoinedByOnePipe) {
     EXPECT_EQ(summaryValue(out, "Zones reaching a source after closing"), "2 of 2");
     EXPECT_EQ(summaryValue(out, "Modularity"), "0.395");  // worked out in figures_test.cpp
     EXPECT_EQ(summaryValue(out, "Engine warnings after closing"), "none");
+    EXPECT_EQ(summaryValue(out, "Required pressure"), "10 m (the default: 10 m of water; minimum pressure 0)");
     EXPECT_EQ(run.standard_error, "") << "progress only on a terminal";
     EXPECT_EQ(filesIn(dir.path()),
               (std::vector<std::string>{"net.inp.links.geojson", "net.inp.nodes.geojson", "net.inp.nodes.txt",
-                                        "net.inp.report.html", "net.inp.zoned.inp", "net.inp.zones.gpkg",
-                                        "net.inp.zones.rpt"}));
+                                        "net.inp.report.html", "net.inp.summary.json", "net.inp.zoned.inp",
+                                        "net.inp.zones.csv", "net.inp.zones.gpkg", "net.inp.zones.rpt"}));
+    const std::string prefix = (dir / "net.inp").string();
+    EXPECT_EQ(summaryValue(out, "Written"), prefix + ".report.html, " + prefix + ".summary.json, " + prefix +
+                                                ".zones.csv, " + prefix + ".zones.gpkg, " + prefix + ".nodes.geojson, " +
+                                                prefix + ".links.geojson, " + prefix + ".zoned.inp, " + prefix +
+                                                ".zones.rpt");
 
     // Without a declared CRS the GeoJSON files keep the model's coordinates and say so.
     const std::string links = readFile(dir / "net.inp.links.geojson");
@@ -142,30 +158,33 @@ TEST(ZonesCommand, TwoLoopsJoinedByOnePipe) {
     EXPECT_EQ(page.find("http:", page.find("</svg>")), std::string::npos) << "no external resource";
     for (const char* loads : {" src=", " href=", "url(", "@import"})
         EXPECT_EQ(page.find(loads), std::string::npos) << loads;
-    EXPECT_NE(page.find("<td>PJ</td><td>pipe</td><td>0</td><td>1</td><td>150</td><td>4</td><td>open, inlet of zone 1</td>"),
-              std::string::npos);
+    // 4 L/s by mass balance, as closely as the pressure-driven solution converges.
+    const std::string row_start = "<td>PJ</td><td>pipe</td><td>0</td><td>1</td><td>150</td><td>";
+    const size_t row = page.find(row_start);
+    ASSERT_NE(row, std::string::npos);
+    EXPECT_NEAR(std::atof(page.c_str() + row + row_start.size()), 4.0, 1e-3);
+    EXPECT_NE(page.find("</td><td>open, inlet of zone 1</td>", row), std::string::npos);
 }
 
 // Zone 1 is loop B on PJ (4 L/s) and loop C on PK (8 L/s): two pieces. With one feed per
 // zone PK stays open and PJ is closed, so loop B's four junctions have no source left.
 TEST(ZonesCommand, ZoneInTwoPiecesLosesItsSourceWithOneFeed) {
     TempDir dir;
-    const ProcessResult run = runZones({fixturePath("zones_three_loops.inp").string(),
-                                        fixturePath("zones_three_loops.nodes.txt").string(), "--output",
-                                        (dir / "one").string()},
-                                       dir.path());
+    const ProcessResult run = runFixture("zones_three_loops.inp", "zones_three_loops.nodes.txt", dir, "one");
     ASSERT_EQ(run.exit_status, 0) << run.standard_error;
     EXPECT_EQ(summaryValue(run.standard_output, "Kept inlets"), "1");
     EXPECT_EQ(summaryValue(run.standard_output, "Closed boundary links"), "1");
     EXPECT_EQ(summaryValue(run.standard_output, "Zones reaching a source after closing"), "1 of 2");
-    EXPECT_EQ(summaryValue(run.standard_output, "Demand junctions below the minimum pressure"), "4");
+    EXPECT_EQ(summaryValue(run.standard_output, "Demand junctions below the required pressure after closing"), "4");
     const std::string page = readFile(dir / "one.report.html");
     const std::map<std::string, std::string> zone = zoneTableRow(page, "1");
     EXPECT_EQ(zone.at("Connected pieces"), "2");
-    EXPECT_EQ(zone.at("Kept inlets"), "PK");
+    EXPECT_EQ(zone.at("Kept inlet links"), "PK");
     EXPECT_EQ(zone.at("Nodes cut off"), "4");
-    EXPECT_EQ(zone.at("Checks"), "\u2717 not connected, nodes cut off from every source");
-    EXPECT_NE(page.find("Zones failing a check: 1 of 2: 1."), std::string::npos);
+    EXPECT_EQ(zone.at("Unsupplied junctions"), "4");
+    EXPECT_EQ(zone.at("Checks"), "\u2717 connected, supplied, pressure kept, delivered \u2265 99.9 %");
+    EXPECT_NE(page.find("Works as DMAs: no: zone 1 (connected, supplied, pressure kept, delivered \u2265 99.9 %)"),
+              std::string::npos);
     EXPECT_EQ(zoneTableRow(page, "0").at("Checks"), "\u2713 passes");
     const std::string zoned = readFile(dir / "one.zoned.inp");
     EXPECT_TRUE(pipeSavedClosed(zoned, "PJ"));
@@ -173,14 +192,12 @@ TEST(ZonesCommand, ZoneInTwoPiecesLosesItsSourceWithOneFeed) {
     EXPECT_NE(featureOf(readFile(dir / "one.links.geojson"), "PJ").find("\"boundary_role\": \"closed\""),
               std::string::npos);
 
-    const ProcessResult two = runZones({fixturePath("zones_three_loops.inp").string(),
-                                        fixturePath("zones_three_loops.nodes.txt").string(), "--output",
-                                        (dir / "two").string(), "--feeds", "2"},
-                                       dir.path());
+    const ProcessResult two =
+        runFixture("zones_three_loops.inp", "zones_three_loops.nodes.txt", dir, "two", {"--feeds", "2"});
     ASSERT_EQ(two.exit_status, 0) << two.standard_error;
     EXPECT_EQ(summaryValue(two.standard_output, "Kept inlets"), "2");
     EXPECT_EQ(summaryValue(two.standard_output, "Zones reaching a source after closing"), "2 of 2");
-    EXPECT_EQ(summaryValue(two.standard_output, "Demand junctions below the minimum pressure"), "0");
+    EXPECT_EQ(summaryValue(two.standard_output, "Demand junctions below the required pressure after closing"), "0");
     EXPECT_FALSE(pipeSavedClosed(readFile(dir / "two.zoned.inp"), "PJ"));
 }
 
@@ -192,21 +209,60 @@ TEST(ZonesCommand, ZoneInTwoPiecesLosesItsSourceWithOneFeed) {
 // Ir = q (h - h*) / (Q H - q h*) = (48.94 - 10) / (50 - 10) = 0.9735.
 TEST(ZonesCommand, TodiniIndexOfOnePipe) {
     TempDir dir;
-    const ProcessResult run = runZones({fixturePath("zones_one_pipe.inp").string(),
-                                        fixturePath("zones_one_pipe.nodes.txt").string(), "--min-pressure", "10",
-                                        "--output", (dir / "p").string()},
-                                       dir.path());
+    const ProcessResult run =
+        runFixture("zones_one_pipe.inp", "zones_one_pipe.nodes.txt", dir, "p", {"--min-pressure", "10"});
     ASSERT_EQ(run.exit_status, 0) << run.standard_error;
     const double before = std::atof(summaryValue(run.standard_output, "Resilience index before closing").c_str());
     EXPECT_NEAR(before, 0.9735, 0.001);
     EXPECT_EQ(summaryValue(run.standard_output, "Loss of resilience"), "0");
     EXPECT_EQ(summaryValue(run.standard_output, "Boundary links"), "0");
-    // Every pressure is far above 45 m but below 49 m.
-    const ProcessResult strict = runZones({fixturePath("zones_one_pipe.inp").string(),
-                                           fixturePath("zones_one_pipe.nodes.txt").string(), "--min-pressure", "49",
-                                           "--output", (dir / "q").string()},
-                                          dir.path());
-    EXPECT_EQ(summaryValue(strict.standard_output, "Demand junctions below the minimum pressure"), "1");
+    // Every pressure is far above 45 m but below 49 m: the junction gets a little less than
+    // its demand, and the verdict fails the zone for it even though nothing was closed.
+    const ProcessResult strict =
+        runFixture("zones_one_pipe.inp", "zones_one_pipe.nodes.txt", dir, "q", {"--min-pressure", "49"});
+    EXPECT_EQ(summaryValue(strict.standard_output, "Required pressure"), "49 m (minimum pressure 0)");
+    EXPECT_EQ(summaryValue(strict.standard_output, "Demand junctions below the required pressure after closing"), "1");
+    EXPECT_EQ(summaryValue(strict.standard_output, "Of them, meeting it before closing"), "0");
+    const double delivered = std::atof(summaryValue(strict.standard_output, "Demand delivered after closing").c_str());
+    EXPECT_LT(delivered, 100.0);
+    EXPECT_GT(delivered, 95.0);
+}
+
+struct PressureUnitCase {
+    const char* options;  // replaces the fixture's "Units LPS" line
+    const char* required;
+};
+
+// The default required pressure is 10 m of water in whatever unit the network gives
+// pressures; in each, the index of the one-pipe network is the same as with metres (the
+// required pressure turned into head by the engine's own ratio).
+TEST(ZonesCommand, DefaultRequiredPressureInTheNetworksUnits) {
+    const std::vector<PressureUnitCase> cases = {
+        {"Units LPS", "10 m"},
+        {"Units LPS\nPressure KPA", "98 kPa"},
+        {"Units LPS\nPressure BAR", "0.98 bar"},
+        {"Units LPS\nPressure PSI", "14.2 psi"},
+        {"Units GPM", "14.2 psi"},
+        {"Units GPM\nPressure FEET", "32.8 ft"},
+    };
+    const std::string network = readFile(fixturePath("zones_one_pipe.inp"));
+    const std::string units_line = "Units        LPS";
+    ASSERT_NE(network.find(units_line), std::string::npos);
+    for (const PressureUnitCase& c : cases) {
+        TempDir dir;
+        std::string variant = network;
+        variant.replace(variant.find(units_line), units_line.size(), c.options);
+        testing::writeFile(dir / "n.inp", variant);
+        const ProcessResult run = runZones({"n.inp", fixturePath("zones_one_pipe.nodes.txt").string()}, dir.path());
+        ASSERT_EQ(run.exit_status, 0) << c.options << run.standard_error;
+        EXPECT_EQ(summaryValue(run.standard_output, "Required pressure"),
+                  std::string(c.required) + " (the default: 10 m of water; minimum pressure 0)")
+            << c.options;
+        // With litres the heads are in metres: h* = 10 m, Ir = (48.94 - 10) / (50 - 10).
+        if (std::string(c.options).find("LPS") == std::string::npos) continue;
+        EXPECT_NEAR(std::atof(summaryValue(run.standard_output, "Resilience index before closing").c_str()), 0.9735, 0.001)
+            << c.options;
+    }
 }
 
 struct ClosingCase {
@@ -237,6 +293,195 @@ TEST(ZonesCommand, LinksThatDoNotStayClosed) {
         EXPECT_EQ(summaryValue(run.standard_output, "Closed links reopened by controls"), c.reopened) << c.network;
         EXPECT_EQ(pipeSavedClosed(readFile(dir / "z.zoned.inp"), "PJ"), c.saved_closed) << c.network;
     }
+}
+
+// Every number written anywhere in `text` that is below `floor`; a starved node's head in
+// a demand-driven run reads like -3e7.
+std::vector<std::string> numbersBelow(const std::string& text, double floor) {
+    std::vector<std::string> found;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '-' || at + 1 >= text.size() || !std::isdigit(static_cast<unsigned char>(text[at + 1]))) continue;
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str() + at, &end);
+        if (value < floor) found.push_back(text.substr(at, static_cast<size_t>(end - text.c_str()) - at));
+    }
+    return found;
+}
+
+// The value in column `column` of row `row` (0 the first after the header) of a CSV text
+// without quoted fields.
+std::string csvField(const std::string& csv, const std::string& column, size_t row) {
+    std::vector<std::vector<std::string>> rows;
+    std::stringstream lines(csv);
+    std::string line;
+    while (std::getline(lines, line)) {
+        rows.emplace_back();
+        std::stringstream fields(line);
+        std::string field;
+        while (std::getline(fields, field, ',')) rows.back().push_back(field);
+        if (!line.empty() && line.back() == ',') rows.back().emplace_back();
+    }
+    const auto at = std::find(rows.at(0).begin(), rows.at(0).end(), column);
+    if (at == rows[0].end()) return "<no column " + column + ">";
+    return rows.at(row + 1).at(static_cast<size_t>(at - rows[0].begin()));
+}
+
+struct VerdictCase {
+    const char* network;
+    const char* table;
+    const char* feeds;
+    const char* verdict;
+};
+
+// The verdict names each failing zone with its failed checks; the exit status stays 0
+// unless --check asks for 4 when the verdict is no.
+TEST(ZonesVerdict, NamesFailingZonesAndChecksAndSetsTheExitStatusUnderCheck) {
+    const std::vector<VerdictCase> cases = {
+        {"zones_two_loops.inp", "zones_two_loops.nodes.txt", "1", "yes"},
+        // PJ, the only inlet of zone 1, closed: nothing reaches its junctions.
+        {"zones_two_loops.inp", "zones_two_loops.nodes.txt", "0", "no: zone 1 (supplied, pressure kept, delivered \u2265 99.9 %)"},
+        // Zone 1 is two loops, each with its inlet.
+        {"zones_three_loops.inp", "zones_three_loops.nodes.txt", "2", "no: zone 1 (connected)"},
+        {"zones_three_loops.inp", "zones_three_loops.nodes.txt", "1",
+         "no: zone 1 (connected, supplied, pressure kept, delivered \u2265 99.9 %)"},
+    };
+    for (const VerdictCase& c : cases) {
+        const std::string label = std::string(c.network) + " --feeds " + c.feeds;
+        for (const bool check : {false, true}) {
+            TempDir dir;
+            std::vector<std::string> arguments = {fixturePath(c.network).string(), fixturePath(c.table).string(), "--feeds",
+                                                  c.feeds, "--output", (dir / "z").string()};
+            if (check) arguments.push_back("--check");
+            const ProcessResult run = runZones(arguments, dir.path());
+            const bool works = std::string(c.verdict) == "yes";
+            EXPECT_EQ(run.exit_status, check && !works ? 4 : 0) << label << run.standard_error;
+            EXPECT_EQ(summaryValue(run.standard_output, "Works as DMAs"), c.verdict) << label;
+            EXPECT_NE(readFile(dir / "z.report.html").find("<tr><th>Works as DMAs</th><td>" + std::string(c.verdict)),
+                      std::string::npos)
+                << label;
+            EXPECT_NE(readFile(dir / "z.summary.json").find("\"works_as_dmas\":" + std::string(works ? "true" : "false")),
+                      std::string::npos)
+                << label;
+        }
+    }
+}
+
+// Zone 1 loses its only inlet. In a demand-driven run its junctions would get heads of
+// -1e7 m and more; pressure-driven, they get no water, no pressure figure and the mark.
+TEST(ZonesVerdict, StarvedZoneIsUnsuppliedWithoutAPressureFigure) {
+    TempDir dir;
+    const ProcessResult run = runFixture("zones_two_loops.inp", "zones_two_loops.nodes.txt", dir, "z", {"--feeds", "0"});
+    ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+    const std::string& out = run.standard_output;
+    // Four junctions of 1 L/s on each side.
+    EXPECT_NEAR(std::atof(summaryValue(out, "Demand delivered after closing").c_str()), 50.0, 0.01);
+    EXPECT_EQ(summaryValue(out, "Demand delivered before closing"), "100 %");
+    EXPECT_EQ(summaryValue(out, "Demand junctions unsupplied after closing"), "4");
+    EXPECT_EQ(summaryValue(out, "Of them, meeting it before closing"), "4");
+    const std::string csv = readFile(dir / "z.zones.csv");
+    EXPECT_EQ(csvField(csv, "supplied", 1), "false");
+    EXPECT_EQ(csvField(csv, "unsupplied_junctions", 1), "4");
+    EXPECT_EQ(csvField(csv, "min_pressure_after", 1), "") << "no pressure figure for a starved zone";
+    EXPECT_LT(std::atof(csvField(csv, "delivered_share_after", 1).c_str()), 1e-3);
+    EXPECT_EQ(csvField(csv, "works", 0), "true");
+    const std::map<std::string, std::string> zone = zoneTableRow(readFile(dir / "z.report.html"), "1");
+    EXPECT_EQ(zone.at("Lowest pressure after closing"), "n/a");
+    EXPECT_EQ(zone.at("Unsupplied junctions"), "4");
+    EXPECT_EQ(zone.at("Checks"), "\u2717 supplied, pressure kept, delivered \u2265 99.9 %");
+    EXPECT_EQ(summaryValue(out, "Minimum pressure after closing").substr(0, 4), "59.9") << "zone 0's";
+    for (const std::string& name : filesIn(dir.path())) {
+        if (name.ends_with(".gpkg")) continue;  // binary; its layers are those of the GeoJSON files
+        EXPECT_EQ(numbersBelow(readFile(dir / name), -1e3), std::vector<std::string>{}) << name;
+    }
+    EXPECT_EQ(numbersBelow(out, -1e3), std::vector<std::string>{});
+}
+
+// J2 takes water in and has nowhere to send it: the engine stops both runs with error 110.
+// Nothing from those runs may read as valid, and the verdict is no.
+TEST(ZonesVerdict, RunTheEngineStopsIsReportedAsFailed) {
+    TempDir dir;
+    testing::writeFile(dir / "t.nodes.txt", "D#ID\tD#zone\nR1\t0\nJ1\t0\nJ2\t1\nJ3\t1\n");
+    ProcessResult run = runZones({fixturePath("zones_engine_cannot_solve.inp").string(), "t.nodes.txt"}, dir.path());
+    ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+    const std::string& out = run.standard_output;
+    const std::string failed = "failed at time 0:00:00: Error 110: cannot solve network hydraulic equations";
+    EXPECT_EQ(summaryValue(out, "Hydraulic run before closing"), failed);
+    EXPECT_EQ(summaryValue(out, "Hydraulic run after closing"), failed);
+    EXPECT_EQ(summaryValue(out, "Works as DMAs").rfind("no: hydraulic run before closing " + failed +
+                                                           "; hydraulic run after closing " + failed + "; zone 0 (",
+                                                       0),
+              0u)
+        << summaryValue(out, "Works as DMAs");
+    EXPECT_EQ(out.find("completed"), std::string::npos) << out;
+    for (const char* figure : {"Resilience index before closing", "Resilience index after closing",
+                               "Demand delivered before closing", "Demand delivered after closing",
+                               "Minimum pressure after closing", "Demand junctions below the required pressure after closing",
+                               "Demand junctions unsupplied after closing", "Imbalance of demand"})
+        EXPECT_EQ(summaryValue(out, figure), "n/a (the run failed)") << figure;
+    const std::string summary = readFile(dir / "t.summary.json");
+    EXPECT_NE(summary.find("\"before_closing\":{\"completed\":false,\"status\":\"" + failed + "\",\"error_code\":110,"),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("\"resilience\":null,\"resilience_missing_because\":\"run_failed\""), std::string::npos);
+    EXPECT_EQ(readFile(dir / "t.report.html").find("<td>completed</td>"), std::string::npos);
+
+    run = runZones({fixturePath("zones_engine_cannot_solve.inp").string(), "t.nodes.txt", "--check"}, dir.path());
+    EXPECT_EQ(run.exit_status, 4);
+}
+
+// The hydraulic steps last 0:15, 0:45, 1:00 and 0:00 (the fixture's title): the means are
+// weighted by those lengths, 20 L/s, where a plain mean of the four steps would give 15.
+TEST(ZonesFigures, MeansAreWeightedByTheLengthOfTheSteps) {
+    TempDir dir;
+    const ProcessResult run = runFixture("zones_unequal_steps.inp", "zones_unequal_steps.nodes.txt", dir, "z");
+    ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+    const std::string csv = readFile(dir / "z.zones.csv");
+    EXPECT_NEAR(std::atof(csvField(csv, "mean_demand", 1).c_str()), 20.0, 1e-3);
+    EXPECT_NEAR(std::atof(csvField(csv, "demand_volume", 1).c_str()), 40.0, 1e-3);  // L/s x hours
+    EXPECT_NEAR(std::atof(csvField(csv, "delivered_share_after", 1).c_str()), 1.0, 1e-6);
+    const std::string summary = readFile(dir / "z.summary.json");
+    const size_t link = summary.find("{\"id\":\"PB\"");
+    ASSERT_NE(link, std::string::npos);
+    const std::string flow_key = "\"mean_flow_before\":";
+    EXPECT_NEAR(std::atof(summary.c_str() + summary.find(flow_key, link) + flow_key.size()), 20.0, 1e-3);
+    EXPECT_NE(summary.find("\"steps\":4"), std::string::npos);
+}
+
+// Both files load with the defaults of pandas.read_csv and json.load, and they agree.
+TEST(ZonesFigures, MachineReadableResultsLoadInPython) {
+    TempDir dir;
+    const ProcessResult run = runFixture("zones_three_loops.inp", "zones_three_loops.nodes.txt", dir, "z");
+    ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+    const std::string script =
+        "import json, sys, pandas\n"
+        "zones = pandas.read_csv(sys.argv[1])\n"
+        "with open(sys.argv[2]) as f: summary = json.load(f)\n"
+        "print(len(zones), list(zones['zone']), [z['zone'] for z in summary['zones']])\n"
+        "print(zones['works'].dtype, zones['components'].dtype, zones['delivered_share_after'].dtype)\n"
+        "print(list(zones['works']), [z['works'] for z in summary['zones']], summary['verdict']['failing_zones'])\n"
+        "print(list(zones['inlet_links'].fillna('')), sorted((b['id'], b['role']) for b in summary['boundary_links']))\n"
+        "print(summary['settings']['required_pressure'], summary['settings']['pressure_unit'],\n"
+        "      summary['runs']['after_closing']['completed'], summary['global']['unsupplied_junctions'])\n";
+    testing::writeFile(dir / "load.py", script);
+    const ProcessResult python = testing::runProgram(
+        WDNPART_PYTHON3, {WDNPART_PYTHON3, "load.py", "z.zones.csv", "z.summary.json"}, dir.path());
+    ASSERT_EQ(python.exit_status, 0) << WDNPART_PYTHON3 << ": " << python.standard_error;
+    EXPECT_EQ(python.standard_output,
+              "2 [0, 1] [0, 1]\n"
+              "bool int64 float64\n"
+              "[True, False] [True, False] [1]\n"
+              "['', 'PK'] [('PJ', 'closed'), ('PK', 'inlet')]\n"
+              "10 m True 4\n");
+}
+
+// Counts stand where a count is named, codes where a code is.
+TEST(ZonesFigures, EngineWarningsAreCountedWithTheirCodes) {
+    TempDir dir;
+    testing::writeFile(dir / "t.nodes.txt", "D#ID\tD#zone\nR1\t0\nJ1\t0\nJ2\t0\nJ3\t1\nJ4\t1\n");
+    const ProcessResult run = runZones({fixturePath("hydraulics_do_not_converge.inp").string(), "t.nodes.txt"}, dir.path());
+    ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+    EXPECT_EQ(summaryValue(run.standard_output, "Engine warnings before closing"),
+              "1 (code 1: System hydraulically unbalanced, 1 time, first at 0:00:00)");
 }
 
 struct BadTable {

@@ -234,6 +234,95 @@ TEST(Resilience, TodiniIndexByHand) {
     EXPECT_TRUE(std::isnan(runResilience({undefined}, 5.0)));
 }
 
+// A run in which every junction of the two-loop model asks for 1 and gets it at 30.
+HydraulicResult sufficientRun(const ZoneModel& model) {
+    HydraulicResult run;
+    const size_t nodes = model.nodes.size();
+    run.mean_requested.assign(nodes, 0.0);
+    run.mean_delivered.assign(nodes, 0.0);
+    for (size_t i = 0; i < nodes; ++i)
+        if (model.nodes[i].kind == NodeKind::junction) run.mean_requested[i] = run.mean_delivered[i] = 1.0;
+    run.min_pressure.assign(nodes, 30.0);
+    run.min_pressure_time.assign(nodes, 0);
+    run.low_pressure.assign(nodes, 0);
+    run.unsupplied.assign(nodes, 0);
+    return run;
+}
+
+struct CheckCase {
+    const char* name;
+    void (*change)(HydraulicResult& before, HydraulicResult& after, std::vector<char>& reached);
+    ZoneChecks zone_1;  // expected; zone 0 passes every check throughout
+    int32_t low_pressure, met_before;
+};
+
+// Zone 1 of the two loops is J5 to J8, node positions 4 to 7.
+TEST(ZoneChecksAfterClosing, EachCheckFailsForItsOwnCause) {
+    const ZoneModel model = loadModel("zones_two_loops.inp", "zones_two_loops.nodes.txt");
+    LinkRoles roles;
+    findBoundaryLinks(model, roles);
+    const std::vector<CheckCase> cases = {
+        {"all kept", [](HydraulicResult&, HydraulicResult&, std::vector<char>&) {}, {true, true, true, true}, 0, 0},
+        {"J5 falls below the requirement",
+         [](HydraulicResult&, HydraulicResult& after, std::vector<char>&) { after.low_pressure[4] = 1; },
+         {true, true, false, true}, 1, 1},
+        {"J5 was below it already",
+         [](HydraulicResult& before, HydraulicResult& after, std::vector<char>&) {
+             before.low_pressure[4] = after.low_pressure[4] = 1;
+         },
+         {true, true, true, true}, 1, 0},
+        {"J6 gets no water at some step",
+         [](HydraulicResult&, HydraulicResult& after, std::vector<char>&) { after.unsupplied[5] = 1; },
+         {true, false, true, true}, 0, 0},
+        {"J7 cut off", [](HydraulicResult&, HydraulicResult&, std::vector<char>& reached) { reached[6] = 0; },
+         {true, false, true, true}, 0, 0},
+        {"99.95 % delivered",
+         [](HydraulicResult&, HydraulicResult& after, std::vector<char>&) { after.mean_delivered[4] = 0.998; },
+         {true, true, true, true}, 0, 0},
+        {"99.8 % delivered",
+         [](HydraulicResult&, HydraulicResult& after, std::vector<char>&) { after.mean_delivered[4] = 0.992; },
+         {true, true, true, false}, 0, 0},
+        {"the run after closing failed",
+         [](HydraulicResult&, HydraulicResult& after, std::vector<char>&) { after.completed = false; },
+         {true, false, false, false}, 0, 0},
+    };
+    for (const CheckCase& c : cases) {
+        std::vector<ZoneFigures> zones = measureZones(model, roles);
+        HydraulicResult before = sufficientRun(model);
+        HydraulicResult after = sufficientRun(model);
+        std::vector<char> reached(model.nodes.size(), 1);
+        c.change(before, after, reached);
+        measureAfterClosing(model, before, after, reached, zones);
+        const ZoneChecks& got = zones[1].checks;
+        EXPECT_EQ(got.connected, c.zone_1.connected) << c.name;
+        EXPECT_EQ(got.supplied, c.zone_1.supplied) << c.name;
+        EXPECT_EQ(got.pressure_kept, c.zone_1.pressure_kept) << c.name;
+        EXPECT_EQ(got.delivered, c.zone_1.delivered) << c.name;
+        EXPECT_EQ(zones[1].low_pressure_junctions, c.low_pressure) << c.name;
+        EXPECT_EQ(zones[1].low_pressure_met_before, c.met_before) << c.name;
+        EXPECT_TRUE(zones[0].checks.all() || !after.completed) << c.name;
+    }
+}
+
+// A zone in two pieces fails "connected" whatever the runs give; a zone that asks for no
+// water has no delivered share and passes the delivery check.
+TEST(ZoneChecksAfterClosing, PiecesAndZonesWithoutDemand) {
+    const ZoneModel model = loadModel("zones_three_loops.inp", "zones_three_loops.nodes.txt");
+    LinkRoles roles;
+    findBoundaryLinks(model, roles);
+    std::vector<ZoneFigures> zones = measureZones(model, roles);
+    HydraulicResult before = sufficientRun(model);
+    HydraulicResult after = sufficientRun(model);
+    for (size_t i = 0; i < model.nodes.size(); ++i)
+        if (model.nodes[i].zone == 0) after.mean_requested[i] = after.mean_delivered[i] = 0.0;
+    measureAfterClosing(model, before, after, std::vector<char>(model.nodes.size(), 1), zones);
+    EXPECT_FALSE(zones[1].checks.connected);
+    EXPECT_TRUE(zones[1].checks.supplied && zones[1].checks.pressure_kept && zones[1].checks.delivered);
+    EXPECT_TRUE(std::isnan(zones[0].delivered_after));
+    EXPECT_TRUE(zones[0].checks.delivered);
+    EXPECT_DOUBLE_EQ(zones[1].delivered_after, 1.0);
+}
+
 TEST(ZoneFiguresHelpers, ImbalanceAndFormats) {
     EXPECT_DOUBLE_EQ(imbalance({1.0, 2.0, 3.0}), 1.5);
     EXPECT_TRUE(std::isnan(imbalance({0.0, 0.0})));
@@ -250,6 +339,7 @@ struct OptionCase {
     double min_pressure;
     const char* prefix;
     const char* error_part;
+    bool check = false;
 };
 
 TEST(ZoneCommandLine, OptionsOperandsAndMisuse) {
@@ -264,7 +354,11 @@ TEST(ZoneCommandLine, OptionsOperandsAndMisuse) {
         {{"n.inp", "t", "extra"}, ZoneCommand::misuse, 1, 0.0, "", "expected a network file"},
         {{"n.inp", "t", "--feeds", "-1"}, ZoneCommand::misuse, 1, 0.0, "", "invalid number of feeds"},
         {{"n.inp", "t", "--feeds", "2x"}, ZoneCommand::misuse, 1, 0.0, "", "'2x'"},
-        {{"n.inp", "t", "--min-pressure", "nan"}, ZoneCommand::misuse, 1, 0.0, "", "invalid minimum pressure"},
+        {{"n.inp", "t", "--min-pressure", "nan"}, ZoneCommand::misuse, 1, 0.0, "", "invalid required pressure"},
+        {{"n.inp", "t", "--min-pressure=-5"}, ZoneCommand::misuse, 1, 0.0, "", "a number from 0.1 up): '-5'"},
+        {{"n.inp", "t", "--min-pressure=0.05"}, ZoneCommand::misuse, 1, 0.0, "", "'0.05'"},
+        {{"n.inp", "t", "--min-pressure=0.1"}, ZoneCommand::assess, 1, 0.1, "t", ""},
+        {{"n.inp", "t", "--check"}, ZoneCommand::assess, 1, 0.0, "t", "", true},
         {{"n.inp", "t", "--output"}, ZoneCommand::misuse, 1, 0.0, "", "requires an argument -- '--output'"},
         {{"n.inp", "t", "--colour"}, ZoneCommand::misuse, 1, 0.0, "", "unrecognized option '--colour'"},
         {{"--", "--odd.inp", "t"}, ZoneCommand::assess, 1, 0.0, "t", ""},
@@ -284,6 +378,7 @@ TEST(ZoneCommandLine, OptionsOperandsAndMisuse) {
         EXPECT_EQ(options.feeds, c.feeds) << label;
         EXPECT_DOUBLE_EQ(options.min_pressure, c.min_pressure) << label;
         EXPECT_EQ(options.output_prefix, c.prefix) << label;
+        EXPECT_EQ(options.check, c.check) << label;
     }
 }
 

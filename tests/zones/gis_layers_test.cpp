@@ -259,8 +259,8 @@ TEST(GisLayers, FileThatCannotBeWrittenEndsWithStatus2AndNoTemporary) {
     EXPECT_FALSE(contains(run.standard_output, "Written: "));
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir.path())) names.insert(entry.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"z.links.geojson", "z.nodes.geojson", "z.report.html", "z.zoned.inp",
-                                            "z.zones.gpkg", "z.zones.rpt"}));
+    EXPECT_EQ(names, (std::set<std::string>{"z.links.geojson", "z.nodes.geojson", "z.report.html", "z.summary.json",
+                                            "z.zoned.inp", "z.zones.csv", "z.zones.gpkg", "z.zones.rpt"}));
     EXPECT_TRUE(fs::is_directory(dir / "z.zones.gpkg"));
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -101,6 +103,14 @@ TEST_P(SharedNetworkZones, AssessesTheZoningOfWdnpart) {
     EXPECT_EQ(linksWith(geojson, {"inlet", "closed", "open, cannot be closed"}), table_boundary);
     const std::string summary = "\n" + run.standard_output;
     EXPECT_EQ(summaryNumber(summary, "Boundary links"), int(table_boundary.size()));
+    // Pressures only where a source reaches, at every step: no head of a cut-off node.
+    const std::string json = readFile(dir / "net.inp.summary.json");
+    for (size_t at = json.find("\"min_pressure_after\":"); at != std::string::npos;
+         at = json.find("\"min_pressure_after\":", at + 1)) {
+        const std::string value = json.substr(at + 21, json.find_first_of(",}", at) - at - 21);
+        if (value == "null") continue;
+        EXPECT_GT(std::stod(value), -1e3) << GetParam();
+    }
 
     const std::set<std::string> inlets = linksWith(geojson, {"inlet"});
     const std::set<std::string> closed_now = linksWith(geojson, {"closed"});
@@ -147,6 +157,66 @@ TEST(ZonesOfWdnpart, RowsOfType0AreSkippedWithOneWarning) {
     // All but the last line, which names the outputs after the table.
     const auto figures = [](const std::string& summary) { return summary.substr(0, summary.rfind("\nWritten: ")); };
     EXPECT_EQ(figures(plain.standard_output), figures(run.standard_output));
+}
+
+// The network with every pipe's Hazen-Williams coefficient multiplied by `factor`.
+std::string scaledRoughness(const std::string& network, double factor) {
+    std::stringstream lines(network);
+    std::string line, result, section;
+    while (std::getline(lines, line)) {
+        const size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line[first] == '[') section = line.substr(first, line.find(']') - first + 1);
+        std::stringstream fields(line);
+        std::vector<std::string> words;
+        for (std::string word; fields >> word;) words.push_back(word);
+        if (section == "[PIPES]" && words.size() >= 6 && words[0][0] != ';' && words[0][0] != '[') {
+            words[5] = std::to_string(std::stod(words[5]) * factor);
+            line.clear();
+            for (const std::string& word : words) line += word + "\t";
+        }
+        result += line + "\n";
+    }
+    return result;
+}
+
+struct TodiniCase {
+    const char* network;
+    double epanet;     // by an independent Newton solution with EPANET's coefficient 10.667
+    double published;  // Todini (2000), Fig. 2
+};
+
+// Todini's two-loop designs, one zone, required pressure 30 m. EPANET's Hazen-Williams
+// head loss is 10.667 L Q^1.852 / (C^1.852 D^4.871) in SI units; the two-loop literature
+// commonly uses 10.5088, which loses less head. Solving the eight pipes exactly with either
+// coefficient gives 0.2103 and 0.3959 (EPANET's) or 0.2220 and 0.4048 (10.5088), so the
+// published 0.41 is met within 0.01 only with the literature's head losses. Multiplying C
+// by (10.667 / 10.5088)^(1 / 1.852) makes EPANET lose the literature's head.
+TEST(TodiniPublishedValues, TwoLoopDesignsOfFigure2) {
+    const double literature_factor = std::pow(10.667 / 10.5088, 1.0 / 1.852);
+    for (const TodiniCase& c : {TodiniCase{"Todini_Fig2_optCost_CMH.inp", 0.2103, 0.22},
+                                TodiniCase{"Todini_Fig2_solA_CMH.inp", 0.3959, 0.41}}) {
+        TempDir dir;
+        const std::string network = readFile(testing::sharedNetworkPath(c.network));
+        testing::writeFile(dir / "epanet.inp", network);
+        testing::writeFile(dir / "literature.inp", scaledRoughness(network, literature_factor));
+        testing::writeFile(dir / "t.nodes.txt", "D#ID\tD#zone\n1\t0\n2\t0\n3\t0\n4\t0\n5\t0\n6\t0\n7\t0\n");
+        std::map<std::string, double> index;
+        for (const char* name : {"epanet", "literature"}) {
+            const ProcessResult run = testing::runProgram(
+                WDNZONES_BINARY,
+                {WDNZONES_BINARY, std::string(name) + ".inp", "t.nodes.txt", "--min-pressure", "30", "--output", name},
+                dir.path());
+            ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+            const std::string key = "\nResilience index before closing: ";
+            const size_t at = ("\n" + run.standard_output).find(key);
+            ASSERT_NE(at, std::string::npos) << run.standard_output;
+            index[name] = std::atof(run.standard_output.c_str() + at + key.size() - 1);
+            // Every junction has at least 30 m: the pressure-driven run delivers all demand.
+            EXPECT_NE(run.standard_output.find("\nDemand delivered before closing: 100 %\n"), std::string::npos) << name;
+        }
+        EXPECT_NEAR(index["epanet"], c.epanet, 0.001) << c.network;
+        EXPECT_NEAR(index["literature"], c.published, 0.01) << c.network;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shared, SharedNetworkZones, ::testing::ValuesIn(testing::sharedNetworkNames()),
