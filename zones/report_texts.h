@@ -110,7 +110,7 @@ inline constexpr std::string_view global_heading = "<h2>Global figures</h2>\n";
 inline constexpr std::string_view settings_before_feeds = "<p>Inlets kept per zone: ";
 inline constexpr std::string_view settings_before_pressure = "; required pressure: ";
 inline constexpr std::string_view settings_end =
-    " (minimum 0). Both hydraulic runs are pressure-driven: a junction gets none of its demand at a "
+    ", minimum pressure 0. Both hydraulic runs are pressure-driven: a junction gets none of its demand at a "
     "pressure of 0 or less and all of it from the required pressure up.</p>\n";
 inline constexpr std::string_view zones_heading = "<h2>Zones</h2>\n";
 inline constexpr std::string_view boundary_heading =
