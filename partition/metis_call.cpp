@@ -1,12 +1,11 @@
-#include <fcntl.h>
 #include <metis.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "partition/messages.h"
+#include "partition/metis_support.h"
 #include "partition/partition_graph.h"
 
 namespace wdn {
@@ -14,45 +13,6 @@ namespace wdn {
 // The graph arrays and zones are 32-bit throughout; a METIS built with 64-bit indexes
 // would read them wrongly.
 static_assert(IDXTYPEWIDTH == 32 && sizeof(idx_t) == sizeof(int32_t), "METIS must use 32-bit indexes");
-
-namespace {
-
-// Standard output sent to /dev/null for as long as it lives. METIS prints notes such as
-// "***Cannot bisect a graph with 0 vertices!" there, on the host's console.
-class SilencedStandardOutput {
-public:
-    SilencedStandardOutput() {
-        std::fflush(stdout);
-        saved_ = dup(STDOUT_FILENO);
-        if (saved_ < 0) return;
-        const int null_device = open("/dev/null", O_WRONLY);
-        if (null_device < 0) return;
-        dup2(null_device, STDOUT_FILENO);
-        close(null_device);
-    }
-    ~SilencedStandardOutput() {
-        std::fflush(stdout);
-        if (saved_ < 0) return;
-        dup2(saved_, STDOUT_FILENO);
-        close(saved_);
-    }
-    SilencedStandardOutput(const SilencedStandardOutput&) = delete;
-    SilencedStandardOutput& operator=(const SilencedStandardOutput&) = delete;
-
-private:
-    int saved_ = -1;
-};
-
-// Some builds of METIS 5.1.0 read one entry past the end of a weight array in their input
-// checks: every array handed over has a spare entry.
-template <typename Weight>
-std::vector<idx_t> withSpareEntry(const std::vector<Weight>& values) {
-    std::vector<idx_t> copy(values.size() + 1, 0);
-    for (size_t i = 0; i < values.size(); ++i) copy[i] = static_cast<idx_t>(values[i]);
-    return copy;
-}
-
-}  // namespace
 
 Status callMetis(const PartitionGraph& graph, int32_t nparts, const MetisSettings& settings, int32_t* part) {
     idx_t vertex_count = graph.vertex_count;

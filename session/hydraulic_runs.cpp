@@ -12,6 +12,7 @@ namespace {
 
 constexpr int report_file_error_code = 303;
 constexpr int closed_status = 0;
+constexpr int open_status = 1;
 constexpr int flows_afresh = 10;  // ENinitH: initial flows set again, nothing saved
 // The exponent of EPANET's pressure-driven demand formula that its own default keeps.
 constexpr double demand_exponent = 0.5;
@@ -105,9 +106,14 @@ Status openZoneEngine(EngineSession& session, const std::string& network_name, c
         int index = 0;
         if (ENgetlinkindex(link_id(l).c_str(), &index) != 0) index = 0;
         float status = 1.0f;
-        if (index > 0) ENgetlinkvalue(index, EN_INITSTATUS, &status);
+        int type = EN_PIPE;
+        if (index > 0) {
+            ENgetlinkvalue(index, EN_INITSTATUS, &status);
+            ENgetlinktype(index, &type);
+        }
         view.link_index.push_back(index);
         view.initially_closed.push_back(status == closed_status ? 1 : 0);
+        view.check_valve.push_back(type == EN_CVPIPE ? 1 : 0);
     }
     return engine_calls::status(ENopenH());
 }
@@ -135,6 +141,17 @@ std::vector<int32_t> closeLinks(EngineSession& session, const EngineView& view, 
             refused.push_back(static_cast<int32_t>(i));
     }
     return refused;
+}
+
+void reopenLinks(EngineSession& session, const EngineView& view, const std::vector<char>& opened) {
+    session.checkThread();
+    for (size_t i = 0; i < opened.size(); ++i)
+        if (opened[i] && view.link_index[i] > 0) ENsetlinkvalue(view.link_index[i], EN_INITSTATUS, open_status);
+}
+
+Status setDuration(EngineSession& session, long duration_seconds) {
+    session.checkThread();
+    return engine_calls::status(ENsettimeparam(EN_DURATION, duration_seconds));
 }
 
 Status runHydraulicSteps(EngineSession& session, const EngineView& view, const StepWatch& watch, RunEnd& end) {

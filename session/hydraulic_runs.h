@@ -50,6 +50,7 @@ struct EngineView {
     std::vector<double> elevation;       // junction and tank elevation, reservoir head
     std::vector<char> junction;          // per node: a junction of the engine
     std::vector<char> initially_closed;  // per link: closed by the network file itself
+    std::vector<char> check_valve;       // per link: a pipe with a check valve
     PressureRequirement pressure;        // set by usePressureDrivenDemands
 };
 
@@ -84,6 +85,13 @@ Status usePressureDrivenDemands(EngineSession& session, double asked, EngineView
 // Sets the links marked in `closed` to closed for the runs that follow and for the saved
 // network; gives back those the engine refused (check valves).
 std::vector<int32_t> closeLinks(EngineSession& session, const EngineView& view, const std::vector<char>& closed);
+
+// Opens again the links marked in `opened`, which closeLinks closed (pipes and pumps only:
+// a control valve would lose its setting).
+void reopenLinks(EngineSession& session, const EngineView& view, const std::vector<char>& opened);
+
+// The simulation length of the runs that follow, instead of the network's own.
+Status setDuration(EngineSession& session, long duration_seconds);
 
 // One complete hydraulic run from the initial state, its flows started afresh so that a run
 // does not depend on the one before it. Fails only when the engine fails.

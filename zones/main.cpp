@@ -3,6 +3,8 @@
 #include "base/console_sink.h"
 #include "base/exit_status.h"
 #include "session/engine_session.h"
+#include "zones/design_run.h"
+#include "zones/design_texts.h"
 #include "zones/messages.h"
 #include "zones/zone_options.h"
 #include "zones/zone_run.h"
@@ -14,7 +16,8 @@ int main(int argument_count, char** arguments) {
     std::string error;
     switch (wdn::parseZoneOptions(argument_count, arguments, options, error)) {
         case wdn::ZoneCommand::help:
-            console.output(std::string(text::usage_line) + std::string(text::help_text));
+            console.output(std::string(text::usage_line) + std::string(wdn::design_texts::usage_line) +
+                           std::string(text::help_text) + "\n" + std::string(wdn::design_texts::help_text));
             return 0;
         case wdn::ZoneCommand::version:
             console.output(std::string(text::version_prefix) + WDNPART_VERSION + '\n');
@@ -25,6 +28,11 @@ int main(int argument_count, char** arguments) {
             return static_cast<int>(wdn::ExitStatus::usage);
         case wdn::ZoneCommand::assess:
             break;
+        case wdn::ZoneCommand::design: {
+            const wdn::ExitStatus status = wdn::runDesign(options.design, console);
+            wdn::shutdownEngine();
+            return static_cast<int>(status);
+        }
     }
     const wdn::ExitStatus status = wdn::runZoneAssessment(options, console);
     // The engine's buffered report file reaches the disk only when its project is closed.

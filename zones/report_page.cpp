@@ -445,6 +445,10 @@ Status writeZoneReport(const std::string& file_name, const ZoneAssessment& a) {
     out.text(page::side_panel);
     writeVerdictAndTable(out, a, colours);
     writePlots(out, a, colours);
+    if (!a.design_rows.empty()) {
+        out.text(page::design_heading);
+        writeRows(out, a.design_rows);
+    }
     out.text(page::global_heading);
     writeRows(out, globalFigureRows(a));
     out.text(std::string(page::settings_before_feeds) + std::to_string(a.feeds) + std::string(page::settings_before_pressure) +

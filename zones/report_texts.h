@@ -106,6 +106,7 @@ inline constexpr std::string_view tip_role = "after closing";
 
 inline constexpr std::string_view zone_word = "Zone ";
 
+inline constexpr std::string_view design_heading = "<h2>Design</h2>\n";
 inline constexpr std::string_view global_heading = "<h2>Global figures</h2>\n";
 inline constexpr std::string_view settings_before_feeds = "<p>Inlets kept per zone: ";
 inline constexpr std::string_view settings_before_pressure = "; required pressure: ";

@@ -62,9 +62,22 @@ void appendNames(std::string& message, const std::vector<std::string>& names) {
 
 bool isSource(const ZoneNode& node) { return node.kind != NodeKind::junction; }
 
-SourceReach::SourceReach(const ZoneModel& model) : first_(model.nodes.size() + 1, 0), reached_(model.nodes.size(), 0) {
+namespace {
+
+std::vector<char> reservoirsAndTanks(const ZoneModel& model) {
+    std::vector<char> source(model.nodes.size(), 0);
+    for (size_t i = 0; i < model.nodes.size(); ++i) source[i] = isSource(model.nodes[i]);
+    return source;
+}
+
+}  // namespace
+
+SourceReach::SourceReach(const ZoneModel& model) : SourceReach(model, reservoirsAndTanks(model)) {}
+
+SourceReach::SourceReach(const ZoneModel& model, const std::vector<char>& source)
+    : first_(model.nodes.size() + 1, 0), reached_(model.nodes.size(), 0) {
     for (size_t i = 0; i < model.nodes.size(); ++i)
-        if (isSource(model.nodes[i])) sources_.push_back(static_cast<int32_t>(i));
+        if (source[i]) sources_.push_back(static_cast<int32_t>(i));
     const auto known = [&](const ZoneLink& link) { return link.start >= 0 && link.end >= 0; };
     for (const ZoneLink& link : model.links) {
         if (!known(link)) continue;

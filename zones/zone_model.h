@@ -62,6 +62,8 @@ bool isSource(const ZoneNode& node);
 class SourceReach {
 public:
     explicit SourceReach(const ZoneModel& model);
+    // From the nodes marked in `source` instead.
+    SourceReach(const ZoneModel& model, const std::vector<char>& source);
     // Per node: reached through the links marked in `link_open`.
     const std::vector<char>& reach(const std::vector<char>& link_open);
 

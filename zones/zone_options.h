@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "zones/design_options.h"
+
 namespace wdn {
 
 // What the command line of wdnzones asks for.
@@ -13,11 +15,13 @@ struct ZoneOptions {
     std::string output_prefix;   // the node table's name less its suffix unless given
     int crs_code = 0;            // EPSG code of the model's coordinates; 0 when not declared
     bool check = false;          // exit status 4 when the zones do not work as DMAs
+    DesignOptions design;        // for the design command
 };
 
-enum class ZoneCommand { assess, help, version, misuse };
+enum class ZoneCommand { assess, design, help, version, misuse };
 
-// Reads the arguments after the program path; on misuse the message is in `error` (without
+// Reads the arguments after the program path: "design" first asks for a design, "assess"
+// first (or neither) for an assessment; on misuse the message is in `error` (without
 // the program prefix or the hint to --help).
 ZoneCommand parseZoneOptions(int argument_count, const char* const* arguments, ZoneOptions& options,
                              std::string& error);

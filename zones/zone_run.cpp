@@ -241,6 +241,12 @@ Status readZoneModel(const std::string& network_name, const std::string& table_n
                       std::to_string(table.type_zero_rows) + std::string(text::table_type_zero_after));
     }
     NetworkInput input;
+    const Status network_read = readNetworkModel(network_name, input, model);
+    if (!network_read.ok()) return network_read;
+    return assignZones(table, table_name, model);
+}
+
+Status readNetworkModel(const std::string& network_name, NetworkInput& input, ZoneModel& model) {
     if (!loadNetworkInput(network_name, input)) {
         return Status::failure(ExitStatus::file_error, std::string(text::error_prefix) +
                                                            std::string(text::network_cannot_open) + network_name + "\n");
@@ -254,7 +260,7 @@ Status readZoneModel(const std::string& network_name, const std::string& table_n
     readNetworkQuietly(input, network);
     model = buildZoneModel(network, readVertices(input));
     model.units = readUnits(input);
-    return assignZones(table, table_name, model);
+    return Status{};
 }
 
 ExitStatus runZoneAssessment(const ZoneOptions& options, Console& console) {

@@ -7,10 +7,17 @@
 
 #include "base/console_sink.h"
 #include "base/exit_status.h"
+#include "network/network_input.h"
 #include "zones/zone_assessment.h"
 #include "zones/zone_options.h"
 
 namespace wdn {
+
+// A figure as the summary and the report show it.
+struct FigureRow {
+    std::string_view label;
+    std::string value;
+};
 
 // Whether the zones work as district metered areas: every zone passes its checks and both
 // hydraulic runs completed.
@@ -33,6 +40,8 @@ struct ZoneAssessment {
     HydraulicResult after;   // with the boundary valves closed
     std::vector<char> reached;  // per node, after closing
     ZoneVerdict verdict;
+    // Figures of the design that made the zoning, shown before the assessment's own.
+    std::vector<FigureRow> design_rows;
 };
 
 ZoneVerdict formVerdict(const ZoneAssessment& assessment);
@@ -65,12 +74,6 @@ struct GlobalFigures {
 
 GlobalFigures globalFigures(const ZoneAssessment& assessment);
 
-// A figure as the summary and the report show it.
-struct FigureRow {
-    std::string_view label;
-    std::string value;
-};
-
 std::vector<FigureRow> globalFigureRows(const ZoneAssessment& assessment);
 
 // %.6g, or "n/a" for a value that is not defined.
@@ -81,6 +84,10 @@ std::string formatFigure(double value);
 // warning about rows of type 0 goes to `console`.
 Status readZoneModel(const std::string& network_name, const std::string& table_name, ZoneModel& model,
                      Console& console);
+
+// Reads the network with wdnpart's reader, its console lines dropped, into a model whose
+// nodes have no zone yet; a file error with the message line when it cannot be read.
+Status readNetworkModel(const std::string& network_name, NetworkInput& input, ZoneModel& model);
 
 // The whole command: reads, assesses, writes the three files and the summary; the exit
 // status of the process.

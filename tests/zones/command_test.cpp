@@ -10,21 +10,20 @@
 #include <vector>
 
 #include "tests/support/test_support.h"
+#include "tests/zones/zone_runs.h"
 
 namespace wdn {
 namespace {
 
+using testing::filesIn;
 using testing::fixturePath;
+using testing::pipeSavedClosed;
+using testing::runZones;
+using testing::summaryValue;
 using testing::ProcessResult;
 using testing::readFile;
 using testing::TempDir;
 namespace fs = std::filesystem;
-
-ProcessResult runZones(const std::vector<std::string>& arguments, const fs::path& folder) {
-    std::vector<std::string> argv = {WDNZONES_BINARY};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return testing::runProgram(WDNZONES_BINARY, argv, folder);
-}
 
 // wdnzones on a fixture network and node table, its outputs named `dir/name`.
 ProcessResult runFixture(const std::string& network, const std::string& table, const TempDir& dir,
@@ -33,22 +32,6 @@ ProcessResult runFixture(const std::string& network, const std::string& table, c
                                           (dir / name).string()};
     arguments.insert(arguments.end(), options.begin(), options.end());
     return runZones(arguments, dir.path());
-}
-
-// The value of the summary line "label: value".
-std::string summaryValue(const std::string& summary, const std::string& label) {
-    const std::string key = "\n" + label + ": ";
-    const size_t at = ("\n" + summary).find(key);
-    if (at == std::string::npos) return "<missing " + label + ">";
-    const size_t start = at + key.size() - 1;
-    return summary.substr(start, summary.find('\n', start) - start);
-}
-
-std::vector<std::string> filesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // The line of the GeoJSON feature whose id is given (GDAL writes one feature a line).
@@ -100,12 +83,6 @@ std::map<std::string, std::string> zoneTableRow(const std::string& page, const s
     return {};
 }
 
-// The Status column of a pipe in the saved network's [PIPES] section.
-bool pipeSavedClosed(const std::string& inp, const std::string& pipe) {
-    const size_t section = inp.find("[PIPES]");
-    const size_t at = inp.find("\n " + pipe + " ", section);
-    return at != std::string::npos && inp.substr(at, inp.find('\n', at + 1) - at).find("CLOSED") != std::string::npos;
-}
 
 TEST(ZonesCommand, TwoLoopsJoinedByOnePipe) {
     TempDir dir;

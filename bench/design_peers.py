@@ -1,0 +1,280 @@
+#!/usr/bin/python3
+"""Zone designs beside their peers on the shared networks, all assessed by wdnzones.
+
+For every network and K it runs `wdnzones design` and four peers, writes each peer's zoning
+as a node table, assesses every zoning with `wdnzones assess` (pressure-driven, the same
+inlets per zone as the design's default) and prints one Markdown table row per zoning.
+
+    /usr/bin/python3 bench/design_peers.py BUILD_FOLDER WORK_FOLDER [NETWORK.inp ...]
+
+The peers, which only this script runs: wdnpart algorithms 2 and 4 (diameter edge weights,
+demand node weights, 10 % unbalance for 4), METIS contiguous k-way (`gpmetis -contig`,
+Debian `metis`) and Leiden modularity communities tuned to K (Debian `python3-igraph`).
+"""
+
+import json
+import math
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+import igraph
+
+MAX_INLETS = 2
+
+
+def sections(path):
+    """The data lines of every section of an .inp file, by upper-case header."""
+    found = {}
+    current = None
+    with open(path, encoding="latin-1") as handle:
+        for line in handle:
+            text = line.split(";", 1)[0].strip()
+            if not text:
+                continue
+            if text.startswith("["):
+                current = text.upper()
+                found.setdefault(current, [])
+                continue
+            if current:
+                found[current].append(text.split())
+    return found
+
+
+def network_graph(path):
+    """Node ids, demand per node, and edges (a, b, diameter) of links not closed in the file."""
+    s = sections(path)
+    nodes, demand = [], []
+    for header in ("[JUNCTIONS]", "[RESERVOIRS]", "[TANKS]"):
+        for fields in s.get(header, []):
+            nodes.append(fields[0])
+            value = 0.0
+            if header == "[JUNCTIONS]" and len(fields) > 2:
+                try:
+                    value = max(float(fields[2]), 0.0)
+                except ValueError:
+                    pass
+            demand.append(value)
+    index = {node: i for i, node in enumerate(nodes)}
+    diameters = []
+    for fields in s.get("[PIPES]", []):
+        if len(fields) > 4:
+            diameters.append(float(fields[4]))
+    mean_diameter = sum(diameters) / len(diameters) if diameters else 1.0
+    edges = []
+    for header in ("[PIPES]", "[PUMPS]", "[VALVES]"):
+        for fields in s.get(header, []):
+            if len(fields) < 3 or fields[1] not in index or fields[2] not in index or fields[1] == fields[2]:
+                continue
+            if header == "[PIPES]" and len(fields) > 7 and fields[7].upper() == "CLOSED":
+                continue
+            diameter = mean_diameter
+            if header == "[PIPES]" and len(fields) > 4:
+                diameter = float(fields[4])
+            if header == "[VALVES]" and len(fields) > 3:
+                diameter = float(fields[3])
+            edges.append((index[fields[1]], index[fields[2]], max(diameter, 1e-6)))
+    return nodes, demand, edges
+
+
+def write_table(path, nodes, zones):
+    with open(path, "w") as handle:
+        handle.write("D#ID\tD#zone\n")
+        for node, zone in zip(nodes, zones):
+            handle.write(f"{node}\t{zone}\n")
+
+
+def gpmetis_zones(nodes, demand, edges, k, work):
+    merged = {}
+    for a, b, diameter in edges:
+        key = (min(a, b), max(a, b))
+        merged[key] = merged.get(key, 0.0) + diameter
+    largest_edge = max(merged.values()) if merged else 1.0
+    largest_demand = max(demand) if max(demand, default=0) > 0 else 1.0
+    neighbours = [[] for _ in nodes]
+    for (a, b), weight in merged.items():
+        w = max(1, round(weight / largest_edge * 1000))
+        neighbours[a].append((b, w))
+        neighbours[b].append((a, w))
+    graph = os.path.join(work, "metis.graph")
+    with open(graph, "w") as handle:
+        handle.write(f"{len(nodes)} {len(merged)} 011\n")
+        for v, row in enumerate(neighbours):
+            weight = max(1, round(demand[v] / largest_demand * 10000))
+            handle.write(str(weight) + "".join(f" {w + 1} {x}" for w, x in sorted(row)) + "\n")
+    subprocess.run(["gpmetis", "-contig", "-seed=1", graph, str(k)], check=True, capture_output=True)
+    with open(f"{graph}.part.{k}") as handle:
+        return [int(line) + 1 for line in handle]
+
+
+def leiden_zones(nodes, edges, k):
+    graph = igraph.Graph(n=len(nodes), edges=[(a, b) for a, b, _ in edges])
+    weights = [d for _, _, d in edges]
+    best = None
+    low, high = 1e-4, 1e3
+    for _ in range(40):
+        resolution = math.sqrt(low * high)
+        random.seed(1)
+        igraph.set_random_number_generator(random)
+        parts = graph.community_leiden(objective_function="modularity", weights=weights,
+                                       resolution_parameter=resolution, n_iterations=-1)
+        count = len(parts)
+        if best is None or abs(count - k) < abs(best[0] - k):
+            best = (count, parts.membership)
+        if count == k:
+            break
+        if count < k:
+            low = resolution
+        else:
+            high = resolution
+    return [z + 1 for z in best[1]], best[0]
+
+
+def timed(command, cwd):
+    """Runs a command; its wall time and peak memory (KB) by /usr/bin/time."""
+    start = time.monotonic()
+    result = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, cwd=cwd, capture_output=True, text=True)
+    elapsed = time.monotonic() - start
+    peak = int(result.stderr.strip().splitlines()[-1]) if result.stderr.strip() else 0
+    return result, elapsed, peak
+
+
+def assess(build, network, table, prefix, work):
+    result, _, _ = timed([f"{build}/zones/wdnzones", "assess", network, table, "--feeds", str(MAX_INLETS),
+                          "--output", prefix], work)
+    if result.returncode != 0:
+        return None
+    with open(prefix + ".summary.json") as handle:
+        summary = json.load(handle)
+    g = summary["global"]
+    pieces = sum(1 for zone in summary["zones"] if zone["components"] != 1)
+    return {
+        "zones": g["zones"],
+        "pieces": pieces,
+        "unsupplied": g["zones"] - g["zones_reaching_a_source"],
+        "newly_low": g["low_pressure_met_before"],
+        "imbalance": g["imbalance_demand"],
+        "boundary": g["boundary_links"],
+        "resilience_loss": (g["resilience_before"] - g["resilience_after"])
+        if g["resilience_before"] is not None and g["resilience_after"] is not None else None,
+    }
+
+
+def design_figures(prefix):
+    """The design's own assessment (its inlets and valves), from its summary."""
+    with open(prefix + ".summary.json") as handle:
+        summary = json.load(handle)
+    g = summary["global"]
+    number = lambda label: float(g[label]) if re.match(r"^-?[0-9.e+-]+$", g[label]) else None
+    reaching = int(g["Zones reaching a source after closing"].split(" of ")[0])
+    before, after = number("Resilience index before closing"), number("Resilience index after closing")
+    return {
+        "zones": int(g["Zones"]),
+        "pieces": sum(1 for zone in summary["zones"] if zone["pieces"] != 1),
+        "unsupplied": int(g["Zones"]) - reaching,
+        "newly_low": int(g["Demand junctions newly below the required pressure"]),
+        "imbalance": number("Imbalance of demand"),
+        "boundary": int(g["Boundary links"]),
+        "resilience_loss": before - after if before is not None and after is not None else None,
+        "infeasible": g["Infeasible zones"],
+    }
+
+
+def cell(value, digits=2):
+    if value is None:
+        return "n/a"
+    if isinstance(value, float):
+        return f"{value:.{digits}f}"
+    return str(value)
+
+
+def run_time(build, network, nodes, work):
+    """One hydraulic run of the network, measured as half of an assessment of a single zone
+    (two runs and the reading), and the peak memory of wdnpart at 16 zones."""
+    table = os.path.join(work, "one-zone.nodes.txt")
+    write_table(table, nodes, [1] * len(nodes))
+    _, elapsed, _ = timed([f"{build}/zones/wdnzones", "assess", network, table, "--output",
+                           os.path.join(work, "one-zone")], work)
+    copy = os.path.join(work, "peak.inp")
+    shutil.copy(network, copy)
+    _, _, peak = timed([f"{build}/app/wdnpart", copy, "16", "1", "2", "1.0", "2", "10"], work)
+    return elapsed / 2, peak
+
+
+def main():
+    build, work = os.path.abspath(sys.argv[1]), sys.argv[2]
+    networks = sys.argv[3:] or sorted(
+        os.path.join("../shared/networks", name) for name in os.listdir("../shared/networks") if name.endswith(".inp"))
+    os.makedirs(work, exist_ok=True)
+    print("| network | K | method | zones | zones in pieces | zones unsupplied | junctions newly low | "
+          "imbalance | boundary links | resilience loss | time s | peak MB |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
+    timings = []
+    for network in networks:
+        network = os.path.abspath(network)
+        name = os.path.basename(network)
+        nodes, demand, edges = network_graph(network)
+        one_run, wdnpart_peak = run_time(build, network, nodes, work)
+        ks = [4, 8, 16] + ([32] if len(nodes) >= 1500 else [])
+        for k in ks:
+            folder = os.path.join(work, f"{name}.{k}")
+            shutil.rmtree(folder, ignore_errors=True)
+            os.makedirs(folder)
+            rows = []
+            prefix = os.path.join(folder, "design")
+            result, elapsed, peak = timed([f"{build}/zones/wdnzones", "design", os.path.abspath(network), "--zones",
+                                           str(k), "--output", prefix], folder)
+            if result.returncode == 0:
+                figures = design_figures(prefix)
+                rows.append(("design", figures, elapsed, peak))
+                same_way = assess(build, network, prefix + ".nodes.txt", os.path.join(folder, "design-assessed"), folder)
+                rows.append(("design, assessed as the peers", same_way or {"error": "not assessed"}, elapsed, peak))
+            else:
+                rows.append(("design", {"error": result.stderr.strip().splitlines()[0]}, elapsed, peak))
+            for algorithm in (2, 4):
+                copy = os.path.join(folder, f"alg{algorithm}.inp")
+                shutil.copy(network, copy)
+                result, elapsed, peak = timed([f"{build}/app/wdnpart", copy, str(k), "1", "2", "1.0", str(algorithm),
+                                               "10"], folder)
+                figures = assess(build, network, copy + ".nodes.txt", os.path.join(folder, f"alg{algorithm}"), folder)
+                rows.append((f"wdnpart {algorithm}", figures or {"error": "not assessed"}, elapsed, peak))
+            start = time.monotonic()
+            try:
+                zones = gpmetis_zones(nodes, demand, edges, k, folder)
+                table = os.path.join(folder, "metis.nodes.txt")
+                write_table(table, nodes, zones)
+                figures = assess(build, network, table, os.path.join(folder, "metis"), folder)
+            except subprocess.CalledProcessError as error:
+                figures = {"error": error.stderr.decode().strip().splitlines()[-1]}
+            rows.append(("gpmetis -contig", figures or {"error": "not assessed"}, time.monotonic() - start, None))
+            start = time.monotonic()
+            zones, count = leiden_zones(nodes, edges, k)
+            table = os.path.join(folder, "leiden.nodes.txt")
+            write_table(table, nodes, zones)
+            figures = assess(build, network, table, os.path.join(folder, "leiden"), folder)
+            rows.append(("Leiden", figures or {"error": "not assessed"}, time.monotonic() - start, None))
+            if k == 16:
+                timings.append((name, len(nodes), rows[0][2], one_run, rows[0][3], wdnpart_peak))
+            for method, f, elapsed, peak in rows:
+                if "error" in f:
+                    print(f"| {name} | {k} | {method} | failed: {f['error']} ||||||||")
+                    continue
+                print(f"| {name} | {k} | {method} | {f['zones']} | {f['pieces']} | {f['unsupplied']} | "
+                      f"{f['newly_low']} | {cell(f['imbalance'])} | {f['boundary']} | {cell(f['resilience_loss'], 3)} | "
+                      f"{elapsed:.2f} | {cell(peak / 1024 if peak else None, 0)} |", flush=True)
+
+
+    print()
+    print("| network | nodes | design K=16 s | one hydraulic run s | ratio | design peak MB | wdnpart peak MB | ratio |")
+    print("|---|---|---|---|---|---|---|---|")
+    for name, count, design_time, one_run, design_peak, wdnpart_peak in timings:
+        print(f"| {name} | {count} | {design_time:.2f} | {one_run:.2f} | {design_time / max(one_run, 1e-9):.1f} | "
+              f"{design_peak / 1024:.0f} | {wdnpart_peak / 1024:.0f} | {design_peak / max(wdnpart_peak, 1):.2f} |")
+
+
+if __name__ == "__main__":
+    main()

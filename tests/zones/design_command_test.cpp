@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+#include "tests/zones/zone_runs.h"
+
+namespace wdn {
+namespace {
+
+using testing::filesIn;
+using testing::fixturePath;
+using testing::pipeSavedClosed;
+using testing::runZones;
+using testing::summaryValue;
+using testing::ProcessResult;
+using testing::readFile;
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+// The zone of every node in a node table (D#ID first, D#zone last).
+std::map<std::string, std::string> zonesOf(const std::string& table) {
+    std::map<std::string, std::string> zones;
+    std::istringstream lines(table);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        const std::vector<std::string> fields = testing::splitTabs(line);
+        if (fields.size() >= 7) zones[fields[0]] = fields[6];
+    }
+    return zones;
+}
+
+// Rows of the boundary table, split on commas (the fixtures' identifiers have none).
+std::vector<std::vector<std::string>> csvRows(const std::string& table) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(table);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        std::string cell;
+        while (std::getline(cells, cell, ',')) fields.push_back(cell);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+const std::vector<std::string> design_files = {
+    "net.boundary.csv", "net.links.geojson", "net.nodes.geojson", "net.nodes.txt", "net.report.html",
+    "net.summary.json", "net.zoned.inp",     "net.zones.csv",     "net.zones.gpkg"};
+
+TEST(DesignCommand, TwoLoopedDistrictsGiveTwoZonesOneInletAndOneValve) {
+    TempDir dir;
+    const fs::path network = testing::copyInto(fixturePath("design_two_districts.inp"), dir.path(), "net");
+    const ProcessResult run = runZones({"design", network.string(), "--zones", "2"}, dir.path());
+    ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+    EXPECT_EQ(run.standard_error, "");
+    std::vector<std::string> expected = design_files;
+    expected.push_back("net");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(filesIn(dir.path()), expected) << "beside the network, nothing partial left";
+
+    const std::map<std::string, std::string> zones = zonesOf(readFile(dir / "net.nodes.txt"));
+    ASSERT_EQ(zones.size(), 9u);
+    for (const char* left : {"J1", "J2", "J3", "J4", "R1"}) EXPECT_EQ(zones.at(left), "1") << left;
+    for (const char* right : {"J5", "J6", "J7", "J8"}) EXPECT_EQ(zones.at(right), "2") << right;
+
+    // PA (150 mm) carries more water into the right district than PB (100 mm): PA is the meter.
+    const auto rows = csvRows(readFile(dir / "net.boundary.csv"));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"id", "from_zone", "to_zone", "role", "mean_flow", "diameter"}));
+    EXPECT_EQ(rows[1][0], "PA");
+    EXPECT_EQ(rows[1][1] + rows[1][2] + rows[1][3], "12meter");
+    EXPECT_EQ(rows[2][0], "PB");
+    EXPECT_EQ(rows[2][3], "valve");
+    // All of the right district's demand (4 x 1 L/s) comes in through the two pipes.
+    EXPECT_NEAR(std::stod(rows[1][4]) + std::stod(rows[2][4]), 4.0, 1e-3);
+
+    EXPECT_EQ(summaryValue(run.standard_output, "Zones designed"), "2");
+    EXPECT_EQ(summaryValue(run.standard_output, "Metered inlets"), "1");
+    EXPECT_EQ(summaryValue(run.standard_output, "Closed valves"), "1");
+    EXPECT_EQ(summaryValue(run.standard_output, "Check rounds"), "1");
+    EXPECT_EQ(summaryValue(run.standard_output, "Zones reaching a source after closing"), "2 of 2");
+    EXPECT_EQ(summaryValue(run.standard_output, "Demand delivered after zoning"), "100.00 %");
+
+    // The saved network has the valve closed and the meter open.
+    const std::string inp = readFile(dir / "net.zoned.inp");
+    EXPECT_TRUE(pipeSavedClosed(inp, "PB"));
+    EXPECT_FALSE(pipeSavedClosed(inp, "PA"));
+
+    // The node table is one that the assessment reads, also under its explicit name.
+    const ProcessResult assessed = runZones({"assess", network.string(), (dir / "net.nodes.txt").string(), "--output",
+                                            (dir / "again").string()},
+                                           dir.path());
+    ASSERT_EQ(assessed.exit_status, 0) << assessed.standard_error;
+    EXPECT_EQ(summaryValue(assessed.standard_output, "Boundary links"), "2");
+    EXPECT_EQ(summaryValue(assessed.standard_output, "Zones reaching a source after closing"), "2 of 2");
+}
+
+// The boundary table and the summary load with the defaults of pandas.read_csv and json.load.
+TEST(DesignCommand, BoundaryTableAndSummaryLoadInPython) {
+    TempDir dir;
+    testing::copyInto(fixturePath("design_two_districts.inp"), dir.path(), "net");
+    const ProcessResult run = runZones({"design", (dir / "net").string(), "--zones", "2"}, dir.path());
+    ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+    const std::string script =
+        "import json, sys, pandas\n"
+        "table = pandas.read_csv(sys.argv[1])\n"
+        "with open(sys.argv[2]) as f: summary = json.load(f)\n"
+        "print(list(table.columns))\n"
+        "print(list(table['id']), list(table['role']), table['mean_flow'].dtype, list(table['diameter']))\n"
+        "print([(z['zone'], z['fed_by'], z['inlets'], z['passes']) for z in summary['zones']])\n";
+    testing::writeFile(dir / "load.py", script);
+    const ProcessResult python = testing::runProgram(
+        WDNPART_PYTHON3, {WDNPART_PYTHON3, "load.py", "net.boundary.csv", "net.summary.json"}, dir.path());
+    ASSERT_EQ(python.exit_status, 0) << WDNPART_PYTHON3 << ": " << python.standard_error;
+    EXPECT_EQ(python.standard_output,
+              "['id', 'from_zone', 'to_zone', 'role', 'mean_flow', 'diameter']\n"
+              "['PA', 'PB'] ['meter', 'valve'] float64 [150, 100]\n"
+              "[(1, None, [], True), (2, 1, ['PA'], True)]\n");
+}
+
+TEST(DesignCommand, TrunkMainsStayOutsideTheZonesAndFeedThem) {
+    // P0 (300 mm) from the reservoir is the only link of 300 mm or more: R1, J1 and P0 form
+    // the trunk, zone 0. The left district less J1 is fed from it, the right one from the left.
+    TempDir dir;
+    const fs::path network = testing::copyInto(fixturePath("design_two_districts.inp"), dir.path(), "net");
+    const ProcessResult run = runZones({"design", network.string(), "--zones", "2", "--trunk-diameter", "300"}, dir.path());
+    ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+    EXPECT_EQ(summaryValue(run.standard_output, "Trunk links"), "1");
+    EXPECT_EQ(summaryValue(run.standard_output, "Zones designed"), "2");
+    const std::map<std::string, std::string> zones = zonesOf(readFile(dir / "net.nodes.txt"));
+    for (const char* trunk : {"R1", "J1"}) EXPECT_EQ(zones.at(trunk), "0") << trunk;
+    for (const char* left : {"J2", "J3", "J4"}) EXPECT_EQ(zones.at(left), "1") << left;
+    for (const char* right : {"J5", "J6", "J7", "J8"}) EXPECT_EQ(zones.at(right), "2") << right;
+    std::map<std::string, std::string> roles;
+    for (const auto& row : csvRows(readFile(dir / "net.boundary.csv")))
+        if (row.size() >= 4) roles[row[0]] = row[1] + ">" + row[2] + " " + row[3];
+    // P1 brings more water from J1 into the left district than P4 does.
+    EXPECT_EQ(roles["P1"], "0>1 meter");
+    EXPECT_EQ(roles["P4"], "1>0 valve");
+    EXPECT_EQ(roles["PA"], "1>2 meter");
+    EXPECT_EQ(roles["PB"], "1>2 valve");
+}
+
+TEST(DesignCommand, AZoneWhoseOnlyInletCannotHoldPressureGetsASecondOne) {
+    TempDir dir;
+    const fs::path network = testing::copyInto(fixturePath("design_second_inlet.inp"), dir.path(), "net");
+    const ProcessResult run = runZones({"design", network.string(), "--zones", "2"}, dir.path());
+    ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+    const std::string& out = run.standard_output;
+    EXPECT_EQ(summaryValue(out, "Required pressure"), "10") << "the default for metres";
+    EXPECT_EQ(summaryValue(out, "Check rounds"), "2");
+    EXPECT_NE(out.find("Check round: 1: failing zones 2; zone 2 gets inlet PB\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Check round: 2: every zone passes\n"), std::string::npos) << out;
+    EXPECT_EQ(summaryValue(out, "Metered inlets"), "2");
+    EXPECT_EQ(summaryValue(out, "Demand junctions newly below the required pressure"), "0");
+    const auto rows = csvRows(readFile(dir / "net.boundary.csv"));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][3] + rows[2][3], "metermeter");
+
+    // With one inlet allowed, the far zone merges into the zone that feeds it.
+    const ProcessResult one = runZones({"design", network.string(), "--zones", "2", "--max-inlets", "1", "--output",
+                                        (dir / "one").string()},
+                                       dir.path());
+    ASSERT_EQ(one.exit_status, 0) << one.standard_error;
+    EXPECT_NE(one.standard_output.find("zone 2 merged into zone 1"), std::string::npos) << one.standard_output;
+    EXPECT_EQ(summaryValue(one.standard_output, "Zones designed"), "1");
+    EXPECT_EQ(summaryValue(one.standard_output, "Infeasible zones"), "none");
+}
+
+TEST(DesignCommand, BadRequestsWriteNothing) {
+    struct Case {
+        const char* name;
+        const char* fixture;
+        std::vector<std::string> options;
+        int exit_status;
+        const char* message;
+        const char* copy_as = "net";  // the network's name in the folder
+    };
+    const std::vector<Case> cases = {
+        {"K below 1", "design_two_districts.inp", {"--zones", "0"}, 1, "invalid number of zones"},
+        {"K above the demand junctions", "design_two_districts.inp", {"--zones", "9"}, 2,
+         "9 zones requested, but the network has only 8 demand junctions"},
+        {"MIN above MAX", "design_two_districts.inp", {"--zone-size", "5:3"}, 1, "invalid zone size"},
+        {"impossible size range", "design_two_districts.inp", {"--zone-size", "3:3"}, 2,
+         "no number of zones gives 8 demand junctions zones of 3:3 each"},
+        {"no source", "design_no_source.inp", {"--zones", "2"}, 2, "the network has no source"},
+        {"engine failure", "engine_rejects_duplicate_id.inp", {"--zones", "1"}, 5, "the EPANET engine cannot open"},
+        {"missing network", "", {"--zones", "1"}, 2, "cannot open the network file"},
+        // PREFIX.zoned.inp would be the network itself.
+        {"output onto the network", "design_two_districts.inp", {"--zones", "2", "--output", "net"}, 2,
+         "an output would replace the network file", "net.zoned.inp"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string network =
+            *c.fixture ? testing::copyInto(fixturePath(c.fixture), dir.path(), c.copy_as).string() : (dir / "net").string();
+        std::vector<std::string> arguments = {"design", network};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const ProcessResult run = runZones(arguments, dir.path());
+        EXPECT_EQ(run.exit_status, c.exit_status) << c.name << ": " << run.standard_error;
+        EXPECT_NE(run.standard_error.find(c.message), std::string::npos) << c.name << ": " << run.standard_error;
+        EXPECT_EQ(run.standard_output, "") << c.name;
+        EXPECT_EQ(filesIn(dir.path()), *c.fixture ? std::vector<std::string>{c.copy_as} : std::vector<std::string>{})
+            << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace wdn

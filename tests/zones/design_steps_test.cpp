@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <tuple>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "zones/design_check.h"
+#include "zones/design_feeding.h"
+#include "zones/design_options.h"
+#include "zones/design_run.h"
+#include "zones/design_zones.h"
+
+namespace wdn {
+namespace {
+
+// A model of junctions N0.. joined by pipes given as (start, end, diameter).
+ZoneModel chain(int nodes, const std::vector<std::tuple<int, int, double>>& pipes) {
+    ZoneModel model;
+    for (int v = 0; v < nodes; ++v) model.nodes.push_back({std::string("N").append(std::to_string(v)), NodeKind::junction, {}, 1.0, -1});
+    for (size_t i = 0; i < pipes.size(); ++i) {
+        ZoneLink link;
+        link.id = std::string("L").append(std::to_string(i));
+        link.start = std::get<0>(pipes[i]);
+        link.end = std::get<1>(pipes[i]);
+        link.diameter = std::get<2>(pipes[i]);
+        model.links.push_back(link);
+    }
+    return model;
+}
+
+SupplyRequest supplyRequest(const ZoneModel& model, const DesignBase& base, std::vector<int32_t> zone,
+                            std::vector<char> root) {
+    SupplyRequest request;
+    request.model = &model;
+    request.base = &base;
+    request.joining.assign(model.links.size(), 1);
+    request.check_valve.assign(model.links.size(), 0);
+    request.zone = std::move(zone);
+    request.zone_count = static_cast<int32_t>(root.size());
+    request.root = std::move(root);
+    return request;
+}
+
+TEST(DesignZones, AStrayPieceJoinsTheZoneItSharesMostWith) {
+    // 0-1-2-3-4-5 in a row; zone 0 holds {0,1} and the stray {4,5}, zone 1 holds {2,3}.
+    // Link 3-4 is the only way out of the stray piece, so it joins zone 1.
+    const ZoneModel model = chain(6, {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}});
+    const NodeAdjacency adjacency = nodeAdjacency(model, std::vector<char>(model.links.size(), 1));
+    ZoningRequest request;
+    request.adjacency = &adjacency;
+    request.link_weight.assign(model.links.size(), 1.0);
+    request.node_weight = {1, 1, 1, 1, 0.5, 0.5};
+    request.left_out.assign(6, 0);
+    Zoning zoning;
+    zoning.zone = {0, 0, 1, 1, 0, 0};
+    zoning.zone_count = 2;
+    EXPECT_EQ(joinStrayPieces(request, zoning), 1);
+    EXPECT_EQ(zoning.zone, (std::vector<int32_t>{0, 0, 1, 1, 1, 1}));
+    EXPECT_EQ(zonePieces(adjacency, zoning.zone, zoning.zone_count), (std::vector<int32_t>{1, 1}));
+
+    // The heavier piece is the one kept: here the piece {4,5} outweighs {0,1}.
+    request.node_weight = {0.1, 0.1, 1, 1, 2, 2};
+    zoning.zone = {0, 0, 1, 1, 0, 0};
+    zoning.zone_count = 2;
+    EXPECT_EQ(joinStrayPieces(request, zoning), 1);
+    EXPECT_EQ(zoning.zone, (std::vector<int32_t>{0, 0, 0, 0, 1, 1})) << "renumbered by first node";
+}
+
+TEST(DesignZones, RefinementNeverSplitsAZone) {
+    // A star: centre 0 with leaves 1..4, and a second zone {5,6} joined to leaf 4 by a heavy
+    // link and to the centre by another. Leaf 4 moves over; then moving the centre too would
+    // lower the cut further but split zone 0 into its leaves: it must stay.
+    const ZoneModel model = chain(7, {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}, {4, 5, 10}, {5, 6, 1}, {0, 5, 3}});
+    const NodeAdjacency adjacency = nodeAdjacency(model, std::vector<char>(model.links.size(), 1));
+    ZoningRequest request;
+    request.adjacency = &adjacency;
+    request.link_weight = {1, 1, 1, 1, 10, 1, 6};
+    request.node_weight.assign(7, 1.0);
+    request.left_out.assign(7, 0);
+    request.balance = 10.0;
+    Zoning zoning;
+    zoning.zone = {0, 0, 0, 0, 0, 1, 1};
+    zoning.zone_count = 2;
+    refineZones(request, zoning);
+    EXPECT_EQ(zoning.zone[0], zoning.zone[1]);
+    EXPECT_EQ(zonePieces(adjacency, zoning.zone, zoning.zone_count), (std::vector<int32_t>{1, 1}));
+    EXPECT_EQ(zoning.zone[4], 1) << "leaf 4 is held by the heavy link to zone 1";
+}
+
+TEST(DesignZones, ZonesShareOutOverComponentsByDemand) {
+    struct Case {
+        std::vector<double> demand;
+        std::vector<int32_t> junctions;
+        int32_t requested;
+        std::vector<int32_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {{30, 10}, {100, 100}, 4, {3, 1}},
+        {{1, 1, 1}, {5, 5, 5}, 2, {1, 1, 1}},       // every component needs a zone of its own
+        {{90, 10}, {2, 50}, 8, {2, 6}},             // no more zones than demand junctions
+        {{0, 5}, {0, 5}, 3, {1, 3}},                // a component without demand is a zone beyond those asked
+        {{50, 49, 1}, {10, 10, 10}, 5, {2, 2, 1}},  // largest remainders
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zonesPerComponent(c.demand, c.junctions, c.requested), c.expected) << c.requested;
+}
+
+TEST(DesignSupply, TwoZonesWhoseFlowsRunIntoEachOtherGetOneFeederEach) {
+    // Root zone 0 = {N0}; zones 1 = {N1,N2} and 2 = {N3,N4}. Pipe L3 carries water from
+    // zone 1 into zone 2 and L4 from zone 2 into zone 1: chosen by inflow alone, the two
+    // zones would feed each other. The tree feeds both from zone 0.
+    ZoneModel model = chain(5, {{0, 1, 1}, {0, 3, 1}, {1, 2, 1}, {2, 3, 1}, {4, 1, 1}, {3, 4, 1}});
+    DesignBase base;
+    base.mean_flow = {1.0, 1.0, 5.0, 9.0, 9.0, 5.0};
+    base.source = {1, 0, 0, 0, 0};
+    SupplyRequest request = supplyRequest(model, base, {0, 1, 1, 2, 2}, {1, 0, 0});
+    const Supply supply = planSupply(request);
+    EXPECT_EQ(supply.parent, (std::vector<int32_t>{-1, 0, 0}));
+    EXPECT_EQ(supply.inlets[1], (std::vector<int32_t>{0}));
+    EXPECT_EQ(supply.inlets[2], (std::vector<int32_t>{1}));
+    EXPECT_EQ(supply.role[3], DesignRole::valve);
+    EXPECT_EQ(supply.role[4], DesignRole::valve);
+
+    // A check valve that lets water only out of zone 2 cannot be its inlet.
+    request.check_valve[1] = 1;
+    model.links[1].start = 3;
+    model.links[1].end = 0;
+    base.mean_flow[1] = -1.0;
+    const Supply checked = planSupply(request);
+    EXPECT_TRUE(checked.inlets[2].empty());
+    EXPECT_EQ(checked.role[1], DesignRole::open_check_valve);
+}
+
+TEST(DesignRepair, FailingZonesGetAnInletOrMergeAlongTheSupplyTree) {
+    // N0 (source) - N1 | N2 | N3 - N4, a chain of zones 0 = {N0, N1}, 1 = {N2}, 2 = {N3, N4},
+    // with two parallel links between zones 1 and 2. Zone 1 is fed by 0, zone 2 by 1.
+    ZoneModel model = chain(5, {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {2, 3, 1}, {3, 4, 1}});
+    DesignBase base;
+    base.mean_flow = {3, 3, 2, 1, 1};
+    base.source = {1, 0, 0, 0, 0};
+    SupplyRequest request = supplyRequest(model, base, {0, 0, 1, 2, 2}, {1, 0, 0});
+    Supply supply = planSupply(request);
+    ASSERT_EQ(supply.inlets[2], (std::vector<int32_t>{2}));
+
+    // Zone 2 fails: its parent's next link, L3, becomes its second inlet.
+    RepairRound round = repairFailingZones({0, 0, 1}, 2, -1, 1, request, supply);
+    EXPECT_EQ(round.actions, (std::vector<std::string>{"zone 3 gets inlet L3"}));
+    EXPECT_EQ(supply.inlets[2], (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(supply.role[3], DesignRole::meter);
+
+    // At two inlets it fails again: it merges into zone 1, whose links to it become inner.
+    round = repairFailingZones({0, 0, 1}, 2, -1, 1, request, supply);
+    EXPECT_EQ(round.actions, (std::vector<std::string>{"zone 3 merged into zone 2"}));
+    EXPECT_EQ(request.zone, (std::vector<int32_t>{0, 0, 1, 1, 1}));
+    EXPECT_EQ(supply.parent, (std::vector<int32_t>{-1, 0}));
+    EXPECT_EQ(supply.role[2], DesignRole::inside);
+
+    // The source zone fails and every neighbour is fed from it: the zone it feeds joins it.
+    round = repairFailingZones({1, 0}, 2, -1, 1, request, supply);
+    EXPECT_EQ(round.actions, (std::vector<std::string>{"zone 2 merged into zone 1"}));
+    EXPECT_EQ(request.zone_count, 1);
+    EXPECT_TRUE(round.infeasible.empty());
+
+    // Alone, it has nothing left to try: named infeasible, nothing changed.
+    round = repairFailingZones({1}, 2, -1, 1, request, supply);
+    EXPECT_FALSE(round.changed);
+    ASSERT_EQ(round.infeasible.size(), 1u);
+    EXPECT_EQ(round.infeasible[0].first, 0);
+}
+
+TEST(DesignSize, TheSizeRangeChoosesTheNumberOfZones) {
+    struct Case {
+        int32_t junctions, min, max, expected;
+    };
+    const std::vector<Case> cases = {
+        {1000, 500, 3000, 1}, {6000, 500, 3000, 3}, {100, 10, 10, 10}, {8, 3, 3, 0}, {8, 9, 20, 0}, {8, 1, 100, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zonesForSize(c.junctions, c.min, c.max), c.expected) << c.junctions << " " << c.min << ":" << c.max;
+}
+
+TEST(DesignOptions, CommandLineTable) {
+    struct Case {
+        std::vector<const char*> arguments;
+        bool accepted;
+        std::string error_start;
+    };
+    const std::vector<Case> cases = {
+        {{"net.inp", "--zones", "4"}, true, ""},
+        {{"net.inp", "--zone-size=500:3000", "--max-inlets", "3", "--seed", "-2"}, true, ""},
+        {{"net.inp", "--zones", "0"}, false, "invalid number of zones"},
+        {{"net.inp", "--zones", "2.5"}, false, "invalid number of zones"},
+        {{"net.inp", "--zone-size", "30:20"}, false, "invalid zone size"},
+        {{"net.inp", "--zone-size", "0:20"}, false, "invalid zone size"},
+        {{"net.inp", "--zone-size", "20"}, false, "invalid zone size"},
+        {{"net.inp"}, false, "design needs --zones"},
+        {{"net.inp", "--zones", "2", "--zone-size", "1:2"}, false, "design takes --zones or --zone-size"},
+        {{"--zones", "2"}, false, "design expects one network file"},
+        {{"net.inp", "--zones", "2", "--max-inlets", "0"}, false, "invalid number of inlets"},
+        {{"net.inp", "--zones", "2", "--min-pressure", "0.01"}, false, "invalid required pressure"},
+        {{"net.inp", "--zones", "2", "--min-pressure", "-5"}, false, "invalid required pressure"},
+        {{"net.inp", "--zones", "2", "--balance", "-0.1"}, false, "invalid balance"},
+        {{"net.inp", "--zones", "2", "--duration", "nan"}, false, "invalid duration"},
+        {{"net.inp", "--zones", "2", "--duration", "1e300"}, false, "invalid duration"},
+        {{"net.inp", "--zones", "2", "--trunk-diameter", "0"}, false, "invalid trunk diameter"},
+        {{"net.inp", "--zones", "2", "--feeds", "1"}, false, "unrecognized option '--feeds'"},
+        {{"net.inp", "--zones"}, false, "option requires an argument"},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv = {"wdnzones", "design"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        DesignOptions options;
+        std::string error;
+        const bool accepted = parseDesignOptions(static_cast<int>(argv.size()), argv.data(), 2, options, error);
+        EXPECT_EQ(accepted, c.accepted) << c.arguments.back() << ": " << error;
+        EXPECT_EQ(error.rfind(c.error_start, 0), 0u) << error;
+        if (accepted) {
+            EXPECT_EQ(options.output_prefix, "net.inp");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace wdn

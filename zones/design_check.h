@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zones/design_feeding.h"
+#include "zones/zone_assessment.h"
+
+namespace wdn {
+
+// Per zone position, from the assessment's figures of the closed design: whether the zone
+// is worse off than unzoned, that is in more than one piece, with a junction newly below the
+// required pressure, a node that a source reached before but not now, or less of its demand
+// delivered (below the assessment's needed share and below what it had before).
+std::vector<char> failingZones(const ZoneModel& zoned, const std::vector<ZoneFigures>& zones,
+                               const std::vector<char>& reached_before, const std::vector<char>& reached_after);
+
+// One round of repair for the failing zones: the next-best link from its parent (failing
+// that, from any zone outside its own subtree) as an extra inlet while it has fewer than
+// `max_inlets`, otherwise the zone merges into its parent (not into the trunk). A zone with
+// a source of its own gets its first inlet from outside its subtree, whose zone becomes its
+// parent; when every neighbour is in its subtree, a zone it feeds merges into it. What was done, in words, and the zones left as they are
+// with why (by zone position, before any renumbering).
+struct RepairRound {
+    std::vector<std::string> actions;
+    std::vector<std::pair<int32_t, std::string>> infeasible;
+    bool changed = false;
+};
+
+RepairRound repairFailingZones(const std::vector<char>& failing, int32_t max_inlets, int32_t trunk_zone,
+                               int32_t label_offset, SupplyRequest& request, Supply& supply);
+
+}  // namespace wdn

@@ -1,0 +1,514 @@
+#include "zones/design_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+#include "graph/graph_tables.h"
+#include "network/section_index.h"
+#include "session/engine_session.h"
+#include "output/writers.h"
+#include "base/text_output.h"
+#include "zones/design_texts.h"
+#include "zones/design_zones.h"
+#include "zones/messages.h"
+#include "zones/feature_figures.h"
+#include "zones/gis_layers.h"
+#include "zones/zone_data.h"
+#include "zones/zone_outputs.h"
+
+namespace wdn {
+
+namespace {
+
+namespace text = design_texts;
+namespace common = zones_messages;
+
+constexpr std::string_view partial_suffix = ".part";
+constexpr double seconds_per_hour = 3600.0;
+
+struct OutputNames {
+    std::string nodes, boundary;
+    ZoneOutputNames assessment;
+};
+
+OutputNames outputNames(const std::string& prefix) {
+    return {prefix + ".nodes.txt", prefix + ".boundary.csv", formZoneOutputNames(prefix)};
+}
+
+// The files of a design, in the order they are written.
+std::vector<std::string> finalNames(const OutputNames& names) {
+    const ZoneOutputNames& a = names.assessment;
+    return {names.nodes, names.boundary,    a.summary,         a.zoned_network, a.report,
+            a.geopackage, a.nodes_geojson, a.links_geojson, a.zones_table};
+}
+
+// Everything the design has found, for the files and the summary.
+struct Design {
+    const DesignOptions* options = nullptr;
+    double required_pressure = 0.0;
+    int32_t requested = 0;
+    int32_t component_count = 0;
+    int32_t trunk_links = 0;
+    bool has_trunk = false;
+    Zoning zoning;
+    SupplyRequest request;
+    Supply supply;
+    std::vector<char> failing;  // per zone position, after the last check
+    std::vector<std::string> rounds;
+    std::vector<std::pair<int32_t, std::string>> infeasible;  // zone position, why
+    HydraulicResult before, after;
+    std::vector<char> reached_before, reached_after;
+    EngineView view;
+    EngineSession* session = nullptr;
+    int32_t labelOf(int32_t zone) const { return zone + (has_trunk ? 0 : 1); }
+};
+
+ExitStatus fail(Console& console, ExitStatus status, std::string_view what, const std::string& detail = "") {
+    std::string line = std::string(common::error_prefix) + std::string(what) + detail;
+    if (line.back() != '\n') line += '\n';
+    console.error(line);
+    return status;
+}
+
+std::string networkProblem(const std::string& name, std::string_view what) { return name + std::string(what); }
+
+int32_t countRole(const Supply& supply, DesignRole role) {
+    return static_cast<int32_t>(std::count(supply.role.begin(), supply.role.end(), role));
+}
+
+std::vector<char> openLinks(const Design& d) {
+    std::vector<char> open(d.supply.role.size());
+    for (size_t i = 0; i < open.size(); ++i) open[i] = !d.view.initially_closed[i] && d.supply.role[i] != DesignRole::valve;
+    return open;
+}
+
+std::string percent(double share) {
+    char value[32];
+    std::snprintf(value, sizeof value, "%.2f %%", 100.0 * share);
+    return value;
+}
+
+std::vector<FigureRow> designRows(const Design& d, const ZoneAssessment& a) {
+    std::string infeasible;
+    for (const auto& [zone, why] : d.infeasible)
+        infeasible += (infeasible.empty() ? "" : "; ") + std::to_string(d.labelOf(zone)) + ": " + why;
+    int32_t failing = 0;
+    for (const char mark : d.failing) failing += mark != 0;
+    const GlobalFigures figures = globalFigures(a);
+    std::vector<FigureRow> rows = {
+        {text::figure_requested, std::to_string(d.requested)},
+        {text::figure_designed, std::to_string(d.request.zone_count - (d.has_trunk ? 1 : 0))},
+        {text::figure_components, std::to_string(d.component_count)},
+        {text::figure_trunk_links, std::to_string(d.trunk_links)},
+        {text::figure_required_pressure, formatFigure(d.required_pressure)},
+        {text::figure_pieces_repaired, std::to_string(d.zoning.pieces_joined)},
+        {text::figure_refinement_moves, std::to_string(d.zoning.moves)},
+        {text::figure_formed_imbalance, formatFigure(d.zoning.imbalance)},
+        {text::figure_meters, std::to_string(countRole(d.supply, DesignRole::meter))},
+        {text::figure_valves, std::to_string(countRole(d.supply, DesignRole::valve))},
+        {text::figure_open, std::to_string(countRole(d.supply, DesignRole::open_check_valve) +
+                                           countRole(d.supply, DesignRole::open_control_valve))},
+        {text::figure_rounds, std::to_string(d.rounds.size())},
+        {text::figure_delivered, percent(figures.delivered_after)},
+        {text::figure_newly_low, std::to_string(figures.low_pressure_met_before)},
+        {text::figure_failing, std::to_string(failing)},
+        {text::figure_infeasible, infeasible.empty() ? std::string(common::value_none) : infeasible},
+    };
+    for (const std::string& round : d.rounds) rows.push_back({text::figure_round, round});
+    return rows;
+}
+
+// The assessment of the final design, as `wdnzones assess` would give it for these zones,
+// inlets and valves.
+ZoneAssessment assessDesign(const Design& d, const ZoneModel& network) {
+    ZoneAssessment a;
+    a.network_name = d.options->network_name;
+    a.pressure = d.view.pressure;
+    a.feeds = d.options->max_inlets;
+    a.model = network;
+    for (size_t v = 0; v < a.model.nodes.size(); ++v) a.model.nodes[v].zone = d.request.zone[v];
+    for (int32_t z = 0; z < d.request.zone_count; ++z) a.model.zone_labels.push_back(d.labelOf(z));
+    findBoundaryLinks(a.model, a.roles);
+    for (size_t i = 0; i < a.model.links.size(); ++i) {
+        if (!a.roles.boundary[i]) continue;
+        a.roles.inflow_end[i] = d.before.mean_flow[i];
+        a.roles.closed[i] = d.supply.role[i] != DesignRole::meter;
+        a.roles.refused[i] =
+            d.supply.role[i] == DesignRole::open_check_valve || d.supply.role[i] == DesignRole::open_control_valve;
+    }
+    a.zones = measureZones(a.model, a.roles);
+    for (size_t z = 0; z < a.zones.size(); ++z) {
+        a.zones[z].inlets = d.supply.inlets[z];
+        for (const int32_t link : d.supply.inlets[z]) a.roles.inlet_of[link] = static_cast<int32_t>(z);
+    }
+    for (size_t v = 0; v < a.model.nodes.size(); ++v) {
+        if (a.model.nodes[v].kind != NodeKind::junction) continue;
+        a.zones[a.model.nodes[v].zone].mean_demand += d.before.mean_demand[v];
+        a.zones[a.model.nodes[v].zone].demand_volume += d.before.demand_volume[v];
+    }
+    a.pairs = countZonePairs(a.model, a.roles);
+    a.before = d.before;
+    a.after = d.after;
+    a.reached = d.reached_after;
+    measureAfterClosing(a.model, a.before, a.after, a.reached, a.zones);
+    a.verdict = formVerdict(a);
+    return a;
+}
+
+std::string csvField(const std::string& value) {
+    if (value.find_first_of(",\"\n\r") == std::string::npos) return value;
+    std::string quoted = "\"";
+    for (const char c : value) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+std::string roleName(DesignRole role) {
+    switch (role) {
+        case DesignRole::meter: return std::string(text::role_meter);
+        case DesignRole::valve: return std::string(text::role_valve);
+        case DesignRole::open_check_valve: return std::string(text::role_open_check_valve);
+        case DesignRole::open_control_valve: return std::string(text::role_open_control_valve);
+        case DesignRole::inside: break;
+    }
+    return "";
+}
+
+std::string boundaryTable(const Design& d, const ZoneModel& model) {
+    std::string table(text::boundary_header);
+    std::vector<int32_t> fed(model.links.size(), -1);
+    for (size_t z = 0; z < d.supply.inlets.size(); ++z)
+        for (const int32_t link : d.supply.inlets[z]) fed[link] = static_cast<int32_t>(z);
+    for (size_t i = 0; i < model.links.size(); ++i) {
+        if (d.supply.role[i] == DesignRole::inside) continue;
+        const ZoneLink& link = model.links[i];
+        int32_t from = d.request.zone[link.start];
+        int32_t to = d.request.zone[link.end];
+        double flow = d.before.mean_flow[i];
+        // A meter is written in the direction of supply: from the feeding zone into the fed one.
+        if (fed[i] >= 0) {
+            flow = inflowInto(model, d.before.mean_flow, d.request.zone, static_cast<int32_t>(i), fed[i]);
+            from = d.request.zone[link.start] == fed[i] ? d.request.zone[link.end] : d.request.zone[link.start];
+            to = fed[i];
+        }
+        table += csvField(link.id) + "," + std::to_string(d.labelOf(from)) + "," + std::to_string(d.labelOf(to)) + "," +
+                 roleName(d.supply.role[i]) + ",";
+        appendGeneral(table, flow);
+        table += ",";
+        appendGeneral(table, link.diameter);
+        table += "\n";
+    }
+    return table;
+}
+
+std::string summaryJson(const Design& d, const ZoneAssessment& a) {
+    std::string json = "{\"network\":" + jsonString(d.options->network_name) + ",\"global\":{";
+    bool first = true;
+    for (const std::vector<FigureRow>& rows : {a.design_rows, globalFigureRows(a)})
+        for (const FigureRow& row : rows) {
+            if (row.label == text::figure_round) continue;
+            if (!first) json += ',';
+            json += jsonString(row.label) + ":" + jsonString(row.value);
+            first = false;
+        }
+    json += "},\"rounds\":[";
+    for (size_t r = 0; r < d.rounds.size(); ++r) {
+        if (r > 0) json += ',';
+        json += jsonString(d.rounds[r]);
+    }
+    json += "],\"zones\":[";
+    for (size_t z = 0; z < a.zones.size(); ++z) {
+        const ZoneFigures& zone = a.zones[z];
+        std::string inlets;
+        for (const int32_t link : d.supply.inlets[z]) {
+            if (!inlets.empty()) inlets += ',';
+            inlets += jsonString(a.model.links[link].id);
+        }
+        std::string why = "null";
+        for (const auto& [zone_position, reason] : d.infeasible)
+            if (zone_position == static_cast<int32_t>(z)) why = jsonString(reason);
+        if (z > 0) json += ',';
+        json += "\n{\"zone\":" + std::to_string(zone.label) + ",\"trunk\":" + jsonBool(d.has_trunk && z == 0) +
+                ",\"junctions\":" + std::to_string(zone.junctions) + ",\"sources\":" + std::to_string(zone.sources()) +
+                ",\"own_source\":" + jsonBool(d.request.root[z]) + ",\"mean_demand\":" + jsonNumber(zone.mean_demand) +
+                ",\"fed_by\":" + (d.supply.parent[z] >= 0 ? std::to_string(d.labelOf(d.supply.parent[z])) : "null") +
+                ",\"inlets\":[" + inlets + "],\"boundary_links\":" + std::to_string(zone.boundary_links) +
+                ",\"pieces\":" + std::to_string(zone.components) +
+                ",\"delivered_before\":" + jsonNumber(zone.delivered_before) +
+                ",\"delivered\":" + jsonNumber(zone.delivered_after) +
+                ",\"lowest_pressure\":" + jsonNumber(zone.min_pressure) +
+                ",\"newly_low\":" + std::to_string(zone.low_pressure_met_before) +
+                ",\"cut_off\":" + std::to_string(zone.cut_off_nodes) + ",\"passes\":" + jsonBool(!d.failing[z]) +
+                ",\"failed_checks\":" + jsonString(failedZoneChecks(zone)) + ",\"infeasible\":" + why + "}";
+    }
+    json += "\n]}\n";
+    return json;
+}
+
+GraphTables nodeRows(const Design& d, const ZoneModel& model) {
+    GraphTables tables;
+    for (size_t v = 0; v < model.nodes.size(); ++v) {
+        const ZoneNode& node = model.nodes[v];
+        Vertex vertex;
+        vertex.id = node.id;
+        vertex.type = node.kind == NodeKind::junction    ? node_type_junction
+                      : node.kind == NodeKind::reservoir ? node_type_reservoir
+                                                         : node_type_tank;
+        vertex.zone = d.labelOf(d.request.zone[v]);
+        vertex.demand = static_cast<float>(d.before.mean_requested[v]);
+        vertex.x = node.position.x;
+        vertex.y = node.position.y;
+        vertex.elevation = d.view.elevation[v];
+        tables.vertices.push_back(std::move(vertex));
+    }
+    return tables;
+}
+
+Status writeWhole(const std::string& name, const std::string& contents) {
+    TextOutput out;
+    if (!out.open(name)) return cannotWrite(name);
+    out.text(contents);
+    return out.finish() ? Status{} : cannotWrite(name);
+}
+
+// Every output goes to a partial file first; only when all of them are whole are they
+// renamed into place, and otherwise removed.
+bool writeOutputs(const Design& d, const ZoneAssessment& a, const OutputNames& names, Console& console) {
+    const ZoneModel& model = a.model;
+    const std::vector<std::string> finals = finalNames(names);
+    std::vector<std::string> partial;
+    for (const std::string& name : finals) partial.push_back(name + std::string(partial_suffix));
+    Status status;
+    const auto step = [&](const std::function<Status()>& write) {
+        if (status.ok()) status = write();
+    };
+    step([&] {
+        TextOutput node_table = formatNodeTable(nodeRows(d, model));
+        return writeNodeTable(partial[0], node_table);
+    });
+    step([&] { return writeWhole(partial[1], boundaryTable(d, model)); });
+    step([&] { return writeWhole(partial[2], summaryJson(d, a)); });
+    step([&] {
+        const Status saved = saveEngineNetwork(*d.session, partial[3]);
+        if (saved.ok()) return saved;
+        return Status::failure(ExitStatus::file_error, std::string(common::error_prefix) +
+                                                           std::string(common::engine_cannot_save) + finals[3] + ": " +
+                                                           saved.message + "\n");
+    });
+    step([&] { return writeZoneReport(partial[4], a); });
+    // The design declares no coordinate system: the layers are in model coordinates.
+    step([&] { return writeZoneGeoPackage(partial[5], a, 0); });
+    step([&] { return writeZoneGeoJson(partial[6], partial[7], a, 0); });
+    step([&] { return writeZoneCsv(partial[8], a); });
+    if (!status.ok()) console.error(status.message);
+    bool written = status.ok();
+    std::error_code ignored;
+    for (size_t i = 0; i < finals.size() && written; ++i) {
+        std::filesystem::rename(partial[i], finals[i], ignored);
+        if (ignored) {
+            console.error(cannotWrite(finals[i]).message);
+            written = false;
+        }
+    }
+    for (const std::string& name : partial) std::filesystem::remove(name, ignored);
+    if (!written) return false;
+    for (const std::vector<FigureRow>& rows : {a.design_rows, globalFigureRows(a)})
+        for (const FigureRow& row : rows) console.output(std::string(row.label) + ": " + row.value + "\n");
+    std::string list;
+    for (const std::string& name : finals) list += (list.empty() ? "" : ", ") + name;
+    console.output(std::string(text::summary_written) + list + "\n");
+    return true;
+}
+
+// Applies the design's closed valves to the engine, reopening those a merge made inner links.
+void applyStatuses(const Design& d, std::vector<char>& closed_now) {
+    std::vector<char> wanted(d.supply.role.size(), 0);
+    for (size_t i = 0; i < wanted.size(); ++i)
+        wanted[i] = d.supply.role[i] == DesignRole::valve && !d.view.initially_closed[i];
+    std::vector<char> to_close(wanted.size(), 0);
+    std::vector<char> to_open(wanted.size(), 0);
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        to_close[i] = wanted[i] && !closed_now[i];
+        to_open[i] = !wanted[i] && closed_now[i];
+    }
+    closeLinks(*d.session, d.view, to_close);
+    reopenLinks(*d.session, d.view, to_open);
+    closed_now = wanted;
+}
+
+}  // namespace
+
+int32_t zonesForSize(int32_t demand_junctions, int32_t size_min, int32_t size_max) {
+    const int64_t fewest = (static_cast<int64_t>(demand_junctions) + size_max - 1) / size_max;
+    const int64_t most = demand_junctions / size_min;
+    if (fewest < 1 || fewest > most) return 0;
+    const int64_t middle = std::llround(2.0 * demand_junctions / (static_cast<double>(size_min) + size_max));
+    return static_cast<int32_t>(std::clamp(middle, fewest, most));
+}
+
+ExitStatus runDesign(const DesignOptions& options, Console& console) {
+    const auto progress = [&](std::string_view line) {
+        if (console.errorIsTerminal()) console.error(line);
+    };
+    Design d;
+    d.options = &options;
+    ZoneModel model;
+    NetworkInput input;
+    std::string error;
+    const Status read = readNetworkModel(options.network_name, input, model);
+    if (!read.ok()) {
+        console.error(read.message);
+        return read.exit_status;
+    }
+    // An output named like the network would replace it.
+    for (const std::string& name : finalNames(outputNames(options.output_prefix))) {
+        std::error_code ignored;
+        if (std::filesystem::equivalent(name, options.network_name, ignored))
+            return fail(console, ExitStatus::file_error, networkProblem(name, text::output_is_input));
+    }
+    bool any_source = false;
+    for (const ZoneNode& node : model.nodes) any_source = any_source || isSource(node) || node.base_demand < 0.0;
+    if (!any_source) return fail(console, ExitStatus::file_error, networkProblem(options.network_name, text::no_source));
+
+    // The engine's report holds nothing the design shows; it is not kept.
+    EngineSession session;
+    d.session = &session;
+    const auto engineFailed = [&](const Status& status) {
+        if (session.failed()) return fail(console, ExitStatus::toolkit_error, common::engine_failed, status.message);
+        return fail(console, ExitStatus::toolkit_error, common::engine_cannot_open,
+                    options.network_name + ": " + status.message);
+    };
+    Status engine = openZoneEngine(session, options.network_name, "/dev/null", model, d.view);
+    if (engine.ok()) engine = usePressureDrivenDemands(session, options.min_pressure, d.view);
+    if (engine.ok() && options.duration_hours >= 0.0)
+        engine = setDuration(session, std::lround(options.duration_hours * seconds_per_hour));
+    if (!engine.ok()) return engineFailed(engine);
+    d.required_pressure = d.view.pressure.required;
+
+    progress(text::progress_base);
+    const std::vector<char> nothing_watched(model.links.size(), 0);
+    std::vector<char> all_open(model.links.size());
+    for (size_t i = 0; i < all_open.size(); ++i) all_open[i] = !d.view.initially_closed[i];
+    const std::vector<char> counted_all = reachFromSources(model, all_open);
+    engine = runHydraulics(session, model, d.view, nothing_watched, counted_all, d.before);
+    if (!engine.ok()) return engineFailed(engine);
+    if (!d.before.completed)
+        return fail(console, ExitStatus::toolkit_error, common::engine_failed,
+                    std::to_string(d.before.error_code) + " " + d.before.error_text);
+
+    const DesignBase base = designBase(model, d.before.mean_flow, d.before.mean_requested);
+    if (std::find(base.source.begin(), base.source.end(), 1) == base.source.end())
+        return fail(console, ExitStatus::file_error, networkProblem(options.network_name, text::no_source));
+    SourceReach design_sources(model, base.source);
+    d.reached_before = design_sources.reach(all_open);
+    int32_t demand_junctions = 0;
+    for (size_t v = 0; v < model.nodes.size(); ++v)
+        demand_junctions += model.nodes[v].kind == NodeKind::junction && base.mean_demand[v] > 0.0;
+    d.requested = options.zones;
+    if (options.zones > demand_junctions)
+        return fail(console, ExitStatus::file_error,
+                    networkProblem(options.network_name, text::too_many_zones_before) + std::to_string(options.zones) +
+                        std::string(text::too_many_zones_middle) + std::to_string(demand_junctions) +
+                        std::string(text::too_many_zones_after));
+    if (options.zones == 0) {
+        d.requested = zonesForSize(demand_junctions, options.size_min, options.size_max);
+        if (d.requested == 0)
+            return fail(console, ExitStatus::file_error,
+                        networkProblem(options.network_name, text::impossible_size_before) +
+                            std::to_string(demand_junctions) + std::string(text::impossible_size_middle) +
+                            std::to_string(options.size_min) + ":" + std::to_string(options.size_max) +
+                            std::string(text::impossible_size_after));
+    }
+
+    progress(text::progress_zones);
+    const std::vector<char> joining = joiningLinks(model, d.view.initially_closed);
+    const NodeAdjacency adjacency = nodeAdjacency(model, joining);
+    const Trunk trunk = findTrunk(model, adjacency, base.source, options.trunk_diameter);
+    d.has_trunk = trunk.link_count > 0;
+    d.trunk_links = trunk.link_count;
+    ZoningRequest zoning_request;
+    zoning_request.adjacency = &adjacency;
+    zoning_request.link_weight = linkWeights(model);
+    zoning_request.node_weight.assign(model.nodes.size(), 0.0);
+    for (size_t v = 0; v < model.nodes.size(); ++v)
+        if (model.nodes[v].kind == NodeKind::junction) zoning_request.node_weight[v] = std::max(base.mean_demand[v], 0.0);
+    zoning_request.left_out = trunk.trunk_node;
+    zoning_request.component = components(adjacency, trunk.trunk_node, d.component_count);
+    std::vector<double> component_demand(static_cast<size_t>(d.component_count), 0.0);
+    std::vector<int32_t> component_junctions(static_cast<size_t>(d.component_count), 0);
+    for (size_t v = 0; v < model.nodes.size(); ++v) {
+        const int32_t c = zoning_request.component[v];
+        if (c < 0) continue;
+        component_demand[c] += zoning_request.node_weight[v];
+        component_junctions[c] += zoning_request.node_weight[v] > 0.0;
+    }
+    zoning_request.component_zones = zonesPerComponent(component_demand, component_junctions, d.requested);
+    zoning_request.balance = options.balance;
+    zoning_request.seed = options.seed;
+    d.zoning = formZones(zoning_request);
+    if (!d.zoning.partitioned)
+        return fail(console, ExitStatus::partition_error, networkProblem(options.network_name, text::partitioner_failed));
+
+    // The trunk is zone position 0 (label 0) when there is one.
+    d.request.model = &model;
+    d.request.base = &base;
+    d.request.joining = joining;
+    d.request.check_valve = d.view.check_valve;
+    d.request.zone = d.zoning.zone;
+    d.request.zone_count = d.zoning.zone_count + (d.has_trunk ? 1 : 0);
+    if (d.has_trunk)
+        for (int32_t& z : d.request.zone) z = z < 0 ? 0 : z + 1;
+    d.request.root.assign(static_cast<size_t>(d.request.zone_count), 0);
+    if (d.has_trunk) d.request.root[0] = 1;
+    for (size_t v = 0; v < model.nodes.size(); ++v)
+        if (base.source[v]) d.request.root[d.request.zone[v]] = 1;
+    d.supply = planSupply(d.request);
+
+    std::vector<char> closed_now(model.links.size(), 0);
+    const int32_t trunk_zone = d.has_trunk ? 0 : -1;
+    const int max_rounds = 2 + d.request.zone_count * (options.max_inlets + 1);
+    ZoneAssessment assessment;
+    for (int round = 1;; ++round) {
+        progress(std::string(text::progress_check) + std::to_string(round) + "..\n");
+        applyStatuses(d, closed_now);
+        d.reached_after = design_sources.reach(openLinks(d));
+        engine = runHydraulics(session, model, d.view, closed_now, d.reached_after, d.after);
+        if (!engine.ok()) return engineFailed(engine);
+        assessment = assessDesign(d, model);
+        d.failing = failingZones(assessment.model, assessment.zones, d.reached_before, d.reached_after);
+        std::string failing;
+        for (size_t z = 0; z < d.failing.size(); ++z)
+            if (d.failing[z]) failing += (failing.empty() ? "" : ", ") + std::to_string(d.labelOf(static_cast<int32_t>(z)));
+        std::string line = std::to_string(round);
+        if (failing.empty()) {
+            d.infeasible.clear();
+            d.rounds.push_back(line + std::string(text::round_passed));
+            break;
+        }
+        line += std::string(text::round_failing) + failing;
+        if (round >= max_rounds) {
+            d.rounds.push_back(line + std::string(text::no_action));
+            break;
+        }
+        RepairRound repair = repairFailingZones(d.failing, options.max_inlets, trunk_zone, d.has_trunk ? 0 : 1,
+                                                d.request, d.supply);
+        for (const std::string& action : repair.actions) line += "; " + action;
+        d.infeasible = repair.infeasible;
+        if (!repair.changed) {
+            d.rounds.push_back(line + std::string(text::no_action));
+            break;
+        }
+        d.rounds.push_back(line);
+    }
+
+    progress(text::progress_writing);
+    assessment.design_rows = designRows(d, assessment);
+    const bool written = writeOutputs(d, assessment, outputNames(options.output_prefix), console);
+    closeZoneEngine(session);
+    return written ? ExitStatus::success : ExitStatus::file_error;
+}
+
+}  // namespace wdn

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zones/design_graph.h"
+
+namespace wdn {
+
+// How many zones each connected component gets, of `requested` in all: in proportion to
+// its demand (largest remainders), at least 1, at most its demand junctions. A component
+// without demand junctions is one zone more than requested.
+std::vector<int32_t> zonesPerComponent(const std::vector<double>& component_demand,
+                                       const std::vector<int32_t>& component_demand_junctions, int32_t requested);
+
+struct ZoningRequest {
+    const NodeAdjacency* adjacency = nullptr;
+    std::vector<double> link_weight;    // per link
+    std::vector<double> node_weight;    // per node: its share of the demand to balance
+    std::vector<char> left_out;         // per node: on the trunk, in no zone
+    std::vector<int32_t> component;     // per node, -1 when left out
+    std::vector<int32_t> component_zones;
+    double balance = 0.10;
+    int32_t seed = 1;
+};
+
+struct Zoning {
+    bool partitioned = true;          // false when the partitioner failed
+    std::vector<int32_t> zone;        // per node, 0..zone_count-1, -1 when left out
+    int32_t zone_count = 0;
+    int32_t pieces_joined = 0;        // stray pieces that the repair gave a neighbour
+    int32_t moves = 0;                // nodes that the refinement moved
+    double imbalance = 0.0;           // largest zone's demand over the mean, as formed
+};
+
+// The whole zoning: METIS's contiguous k-way on every component, the repair of stray pieces
+// and the refinement. Zones are numbered by their first node.
+Zoning formZones(const ZoningRequest& request);
+
+// Gives every piece of a zone but its largest (by weight, then nodes) to the neighbouring
+// zone it shares most link weight with, until every zone is one piece, and so every zone
+// without demand that has a neighbour; how many pieces moved. Zones that end empty are
+// dropped and the rest renumbered.
+int32_t joinStrayPieces(const ZoningRequest& request, Zoning& zoning);
+
+// Moves single nodes across zone borders where that lowers the cut without pushing a zone
+// above the balance bound, or relieves a zone above it; never splits a zone.
+int32_t refineZones(const ZoningRequest& request, Zoning& zoning);
+
+// The number of pieces of every zone, over the adjacency.
+std::vector<int32_t> zonePieces(const NodeAdjacency& adjacency, const std::vector<int32_t>& zone, int32_t zone_count);
+
+}  // namespace wdn
