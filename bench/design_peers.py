@@ -121,7 +121,7 @@ def leiden_zones(nodes, edges, k):
         random.seed(1)
         igraph.set_random_number_generator(random)
         parts = graph.community_leiden(objective_function="modularity", weights=weights,
-                                       resolution_parameter=resolution, n_iterations=-1)
+                                       resolution_parameter=resolution, n_iterations=10)
         count = len(parts)
         if best is None or abs(count - k) < abs(best[0] - k):
             best = (count, parts.membership)
