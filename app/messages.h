@@ -41,6 +41,11 @@ inline constexpr UsageLine usage_lines[] = {
 
 inline constexpr std::string_view application_error = "\nError in application!";
 
+// A second run on the same network refuses to start while the first writes its outputs.
+inline constexpr std::string_view outputs_busy_before = "\nAnother run is writing the outputs of :";
+inline constexpr std::string_view outputs_busy_after = "\n(Fatal Error!)";
+inline constexpr std::string_view not_enough_memory = "\nThere is not enough memory for this network.";
+
 inline constexpr std::string_view network_copy_suffix = ".out.inp";
 inline constexpr std::string_view pipe_table_suffix = ".pipes.txt";
 inline constexpr std::string_view node_table_suffix = ".nodes.txt";

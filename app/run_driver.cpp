@@ -74,6 +74,21 @@ RunStatus runPhases(Run& run, Console& console) {
         status.exit_status = bytes.exit_status;
         return status;
     }
+    // Two runs on one network would write the same output names; the later one refuses at
+    // once rather than wait (a run can wait for a key at a terminal) or mix its files in.
+    const RunLock::Result locked = run.lock.lockFile(run.parameters.input_name);
+    if (locked != RunLock::Result::locked) {
+        if (locked == RunLock::Result::busy) {
+            console.error(app_messages::outputs_busy_before);
+            console.error(run.parameters.input_name);
+            console.error(app_messages::outputs_busy_after);
+        } else {
+            printOpenFailure(console, run.parameters.input_name);
+        }
+        status.failures = 1;
+        status.exit_status = ExitStatus::file_error;
+        return status;
+    }
     run.session.startOpening(run.parameters.input_name, run.beside);
     buildSectionKeywords(run.network);
     status.failures += readNetworkSections(run.input, run.network, console);
@@ -93,6 +108,11 @@ RunStatus runPhases(Run& run, Console& console) {
     TextOutput node_table_text = node_table.get();
     countWriter(writeNodeTable(run.names.node_table_name, node_table_text), status, console);
     return status;
+}
+
+ExitStatus reportOutOfMemory(Console& console) {
+    console.error(app_messages::not_enough_memory);
+    return ExitStatus::out_of_memory;
 }
 
 ExitStatus finishRun(const RunStatus& status, Console& console) {

@@ -5,6 +5,7 @@
 
 #include "base/console_sink.h"
 #include "base/exit_status.h"
+#include "base/output_file.h"
 #include "base/status.h"
 #include "base/run_parameters.h"
 #include "graph/graph_phase.h"
@@ -26,6 +27,8 @@ struct Run {
     GraphArrays arrays;
     // The engine, held by the work beside the run while the network opens and reopens.
     EngineSession session;
+    // Held on the network file while the run lasts: its outputs are named after it.
+    RunLock lock;
     // How the work beside the engine is started: std::launch::deferred runs it where its
     // result is needed, one phase after another (the benchmark counts instructions so).
     std::launch beside = std::launch::async;
@@ -48,8 +51,12 @@ bool openNetworkInput(const std::string& input_name, NetworkInput& input, Consol
 Status runGraphPhase(Run& run, Console& console);
 
 // Every phase once, in order; a failed input check or a phase that ends the run stops it.
-// The phases that take a console write their lines to `console`.
+// The phases that take a console write their lines to `console`. An allocation that fails
+// ends the run too (std::bad_alloc leaves it; see reportOutOfMemory).
 RunStatus runPhases(Run& run, Console& console);
+
+// The one line of a run that ran out of memory, and its exit status.
+ExitStatus reportOutOfMemory(Console& console);
 
 // The complaint of a run with failures, and the exit status of the process.
 ExitStatus finishRun(const RunStatus& status, Console& console);

@@ -10,6 +10,7 @@ enum class ExitStatus : int {
     partition_error = 3,  // partitioning parameters rejected or the partitioner failed
     check_failed = 4,     // wdnzones --check: the zones do not work as DMAs
     toolkit_error = 5,    // the EPANET toolkit cannot open the network, or the engine failed
+    out_of_memory = 6,    // an allocation failed
 };
 
 }  // namespace wdn

@@ -1,7 +1,5 @@
 #include "base/text_output.h"
 
-#include <unistd.h>
-
 #include <charconv>
 #include <utility>
 
@@ -14,14 +12,13 @@ constexpr size_t flush_threshold = 1 << 20;
 }  // namespace
 
 TextOutput::TextOutput(TextOutput&& other) noexcept
-    : file_(std::exchange(other.file_, nullptr)),
+    : file_(std::move(other.file_)),
       buffer_(std::move(other.buffer_)),
       written_(other.written_),
       failed_(other.failed_) {}
 
 bool TextOutput::open(const std::string& file_name) {
-    file_ = std::fopen(file_name.c_str(), "w");
-    if (file_ == nullptr) return false;
+    if (!file_.create(file_name)) return false;
     buffer_.reserve(flush_threshold + 4096);
     flushIfFull();
     return true;
@@ -34,16 +31,11 @@ void TextOutput::keepOnly(size_t size) {
         return;
     }
     buffer_.clear();
-    if (std::fflush(file_) != 0 || ftruncate(fileno(file_), static_cast<off_t>(size)) != 0 ||
-        std::fseek(file_, static_cast<long>(size), SEEK_SET) != 0) {
-        failed_ = true;
-    }
+    if (!file_.truncate(size)) failed_ = true;
     written_ = size;
 }
 
-TextOutput::~TextOutput() {
-    if (file_ != nullptr) std::fclose(file_);
-}
+TextOutput::~TextOutput() = default;
 
 void TextOutput::integer(int64_t value) {
     char digits[24];
@@ -72,18 +64,20 @@ void TextOutput::flushIfFull() {
 }
 
 void TextOutput::flushBuffer() {
-    if (file_ == nullptr || buffer_.empty()) return;
-    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) failed_ = true;
+    if (!file_.isOpen() || buffer_.empty()) return;
+    if (!file_.write(buffer_.data(), buffer_.size())) failed_ = true;
     written_ += buffer_.size();
     buffer_.clear();
 }
 
 bool TextOutput::finish() {
     flushBuffer();
-    if (file_ != nullptr) {
-        if (std::fflush(file_) != 0) failed_ = true;
-        if (std::fclose(file_) != 0) failed_ = true;
-        file_ = nullptr;
+    if (file_.isOpen()) {
+        if (failed_) {
+            file_.discard();
+        } else if (!file_.commit()) {
+            failed_ = true;
+        }
     }
     return !failed_;
 }

@@ -1,17 +1,19 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "base/number_form.h"
+#include "base/output_file.h"
 
 namespace wdn {
 
 // An output file filled through a large buffer. Whether every byte reached the disk is
 // known only after the final flush and close, so `finish` is the one place that decides
-// success. It says nothing itself: each program words its own messages. Text added before `open` is held in memory and written
+// success; only then does the file take its name (OutputFile), and a run that ends or fails
+// before leaves the name as it was. It says nothing itself: each program words its own
+// messages. Text added before `open` is held in memory and written
 // first: a file's text can be prepared while the run still waits for something else.
 class TextOutput {
 public:
@@ -22,7 +24,7 @@ public:
     TextOutput& operator=(const TextOutput&) = delete;
     ~TextOutput();
 
-    // Opens (creates or truncates) the file; false when it cannot.
+    // Opens the file's temporary beside its name; false when it cannot.
     bool open(const std::string& file_name);
 
     void text(std::string_view bytes) { buffer_.append(bytes); flushIfFull(); }
@@ -38,14 +40,14 @@ public:
     size_t size() const { return written_ + buffer_.size(); }
     void keepOnly(size_t size);
 
-    // Flushes and closes; false when anything failed.
+    // Flushes, closes and puts the file in place; false when anything failed.
     bool finish();
 
 private:
     void flushIfFull();
     void flushBuffer();
 
-    std::FILE* file_ = nullptr;
+    OutputFile file_;
     std::string buffer_;
     size_t written_ = 0;  // bytes handed to the file
     bool failed_ = false;

@@ -1,12 +1,14 @@
 #include "network/reading_phase.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "base/input_file.h"
 #include "network/coordinate_completion.h"
 #include "network/messages.h"
 #include "network/section_readers.h"
@@ -18,12 +20,17 @@ namespace text = network_messages;
 
 bool loadNetworkInput(const std::string& input_name, NetworkInput& input) {
     input = NetworkInput();
-    std::FILE* file = std::fopen(input_name.c_str(), "rb");
-    if (file == nullptr) return false;
-    // Straight into the buffer, sized from the file when it tells its size; grown otherwise.
+    const int descriptor = openRegularInput(input_name);
+    if (descriptor < 0) return false;
+    std::FILE* file = fdopen(descriptor, "rb");
+    if (file == nullptr) {
+        close(descriptor);
+        return false;
+    }
+    // Straight into the buffer, sized from the file; grown should it grow meanwhile.
     struct stat status {};
     size_t capacity = 1 << 16;
-    if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    if (fstat(descriptor, &status) == 0 && status.st_size > 0) {
         capacity = static_cast<size_t>(status.st_size) + 1;
     }
     size_t size = 0;

@@ -11,7 +11,8 @@
 
 namespace wdn {
 
-// Reads the whole network file into `input`; false when it cannot be opened or read.
+// Reads the whole network file into `input`; false when it cannot be opened or read, or is
+// not a regular file.
 bool loadNetworkInput(const std::string& input_name, NetworkInput& input);
 
 // The line, counted from 1, of the first NUL byte in the file; 0 when it has none. The

@@ -1,7 +1,11 @@
 #include "session/hydraulic_runs.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 
+#include "base/output_file.h"
 #include "session/engine_calls.h"
 #include "toolkit/engine.h"
 #include "toolkit/epanet2.h"
@@ -184,7 +188,13 @@ Status runHydraulicSteps(EngineSession& session, const EngineView& view, const S
 
 Status saveEngineNetwork(EngineSession& session, const std::string& file_name) {
     session.checkThread();
-    return engine_calls::status(ENsaveinpfile(file_name.c_str()));
+    OutputFile file;
+    if (!file.create(file_name)) return Status::failure(ExitStatus::file_error, std::strerror(errno));
+    const uint64_t failures = engineWriteFailures();
+    Status saved = engine_calls::status(ENsaveinpfile(file.temporaryName().c_str()));
+    if (!saved.ok()) return saved;
+    if (engineWriteFailures() != failures || !file.commit()) return Status::failure(ExitStatus::file_error, "");
+    return saved;
 }
 
 void closeZoneEngine(EngineSession& session) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace wdn {
@@ -14,6 +15,10 @@ bool engineFailed();
 
 // "\nThe EPANET engine failed: " followed by the trap's description.
 std::string engineFailureMessage();
+
+// How many of the engine's writes to its files (not the consoles) have failed or fallen short
+// so far; EPANET itself does not check them, so a caller compares the count around a call.
+uint64_t engineWriteFailures();
 
 // Closes and deletes the engine's project, if any, so that its files reach the disk and
 // its temporary files are removed. Called on every way out of the process.

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/output_file.h"
 #include "toolkit/engine_instance.h"
 #include "toolkit/messages.h"
 
@@ -151,6 +152,13 @@ struct GuestFile {
 };
 constexpr size_t guest_fd_limit = 64;
 
+// A temporary of the guest's; while its file exists the signal handlers know its name too.
+struct TemporaryFile {
+    std::string path;
+    bool present = false;
+    int registry_slot = -1;
+};
+
 struct Host {
     Z_epanet_instance_t module{};
     Z_env_instance_t env{};
@@ -160,7 +168,9 @@ struct Host {
     // Names the guest reserved by creating them exclusively, and whether a file of the
     // guest's own lies there now. EPANET reserves its temporary names with mkstemp in the
     // working folder, removes the files at once and creates them again when it needs them.
-    std::vector<std::pair<std::string, bool>> temporary_files;
+    std::vector<TemporaryFile> temporary_files;
+    // Writes to the guest's files that failed or fell short: the engine itself does not check.
+    uint64_t write_failures = 0;
     const char* stop_reason = nullptr;
 };
 
@@ -229,23 +239,29 @@ std::string absolutePath(int host_dirfd, const char* path) {
     return std::string(cwd) + "/" + path;
 }
 
-std::pair<std::string, bool>* temporaryFile(const std::string& path) {
+TemporaryFile* temporaryFile(const std::string& path) {
     for (auto& file : host().temporary_files) {
-        if (file.first == path) return &file;
+        if (file.path == path) return &file;
     }
     return nullptr;
 }
 
+void markPresent(TemporaryFile& file, bool present) {
+    if (present && file.registry_slot < 0) file.registry_slot = registerTemporary(file.path);
+    if (!present) unregisterTemporary(std::exchange(file.registry_slot, -1));
+    file.present = present;
+}
+
 void noteCreated(const std::string& path, bool exclusive) {
     if (auto* file = temporaryFile(path)) {
-        file->second = true;
+        markPresent(*file, true);
     } else if (exclusive) {
-        host().temporary_files.emplace_back(path, true);
+        markPresent(host().temporary_files.emplace_back(TemporaryFile{path}), true);
     }
 }
 
 void noteRemoved(const std::string& path) {
-    if (auto* file = temporaryFile(path)) file->second = false;
+    if (auto* file = temporaryFile(path)) markPresent(*file, false);
 }
 
 // Gathers an iovec array for fd_read/fd_write: false if any part lies outside guest memory.
@@ -369,13 +385,20 @@ void releaseGuestFiles() {
     for (uint32_t fd = 3; fd < guest_fd_limit; ++fd) {
         if (state.files[fd].host >= 0) releaseSlot(state.files[fd]);
     }
-    for (const auto& file : state.temporary_files) {
-        if (file.second) unlink(file.first.c_str());
+    for (auto& file : state.temporary_files) {
+        if (file.present) unlink(file.path.c_str());
+        markPresent(file, false);
     }
     state.temporary_files.clear();
 }
 
 }  // namespace wdn::engine
+
+namespace wdn {
+
+uint64_t engineWriteFailures() { return engine::host().write_failures; }
+
+}  // namespace wdn
 
 using namespace wdn::engine;
 
@@ -585,7 +608,9 @@ u32 Z_wasi_snapshot_preview1Z_fd_read(Z_wasi_snapshot_preview1_instance_t*, u32 
 u32 Z_wasi_snapshot_preview1Z_fd_write(Z_wasi_snapshot_preview1_instance_t*, u32 fd, u32 iovs, u32 count,
                                        u32 result) {
     return transfer(fd, iovs, count, result, [](int host_fd, uint8_t* bytes, uint32_t length) {
-        return write(host_fd, bytes, length);
+        const ssize_t written = write(host_fd, bytes, length);
+        if (host_fd > STDERR_FILENO && written < static_cast<ssize_t>(length)) ++host().write_failures;
+        return written;
     });
 }
 

@@ -1,7 +1,9 @@
+#include <new>
 #include <string>
 
 #include "base/console_sink.h"
 #include "base/exit_status.h"
+#include "base/output_file.h"
 #include "session/engine_session.h"
 #include "zones/design_run.h"
 #include "zones/design_texts.h"
@@ -12,6 +14,7 @@
 int main(int argument_count, char** arguments) {
     namespace text = wdn::zones_messages;
     wdn::StreamConsole console;
+    wdn::guardOutputs();
     wdn::ZoneOptions options;
     std::string error;
     switch (wdn::parseZoneOptions(argument_count, arguments, options, error)) {
@@ -34,7 +37,15 @@ int main(int argument_count, char** arguments) {
             return static_cast<int>(status);
         }
     }
-    const wdn::ExitStatus status = wdn::runZoneAssessment(options, console);
+    wdn::ExitStatus status;
+    try {
+        status = wdn::runZoneAssessment(options, console);
+    } catch (const std::bad_alloc&) {
+        // The outputs still open were discarded on the way out: their names stay as they were.
+        console.error(text::error_prefix);
+        console.error(text::not_enough_memory);
+        status = wdn::ExitStatus::out_of_memory;
+    }
     // The engine's buffered report file reaches the disk only when its project is closed.
     wdn::shutdownEngine();
     return static_cast<int>(status);

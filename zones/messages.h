@@ -74,6 +74,15 @@ inline constexpr std::string_view engine_cannot_open = "the EPANET engine cannot
 inline constexpr std::string_view engine_failed = "the EPANET engine failed: ";
 inline constexpr std::string_view cannot_write = "cannot write ";
 inline constexpr std::string_view engine_cannot_save = "the EPANET engine cannot save ";
+inline constexpr std::string_view write_failed = "a write failed";
+// Before anything is written: an output name that leads to an input, another run on the same outputs.
+inline constexpr std::string_view output_is_input_before = "the output ";
+inline constexpr std::string_view output_is_input_middle = " is the input ";
+inline constexpr std::string_view output_is_input_after = "; nothing was written (choose another --output)\n";
+inline constexpr std::string_view outputs_busy = "another run is writing the outputs ";
+inline constexpr std::string_view cannot_write_outputs = "cannot write the outputs ";
+inline constexpr std::string_view outputs_of_prefix = ".*";
+inline constexpr std::string_view not_enough_memory = "not enough memory for this assessment\n";
 
 // The coordinate system and the GIS files.
 inline constexpr std::string_view bad_crs = "invalid coordinate reference system (EPSG:N): '";

@@ -11,7 +11,12 @@ namespace text = zones_messages;
 ZoneOutputNames formZoneOutputNames(const std::string& prefix) {
     return {prefix + ".report.html",   prefix + ".summary.json",  prefix + ".zones.csv",
             prefix + ".zones.gpkg",    prefix + ".nodes.geojson", prefix + ".links.geojson",
-            prefix + ".zoned.inp",     prefix + ".zones.rpt"};
+            prefix + ".zoned.inp",     prefix + ".zones.rpt",     prefix + ".lock"};
+}
+
+std::vector<std::string> everyOutputName(const ZoneOutputNames& names) {
+    return {names.report,        names.summary,       names.zones_table, names.geopackage, names.nodes_geojson,
+            names.links_geojson, names.zoned_network, names.engine_report, names.lock};
 }
 
 Status cannotWrite(const std::string& file_name, const std::string& detail) {

@@ -19,9 +19,12 @@ struct ZoneOutputNames {
     std::string links_geojson;   // PREFIX.links.geojson
     std::string zoned_network;   // PREFIX.zoned.inp
     std::string engine_report;   // PREFIX.zones.rpt, the engine's own report file
+    std::string lock;            // PREFIX.lock, there only while a run writes the others
 };
 
 ZoneOutputNames formZoneOutputNames(const std::string& prefix);
+// Every name a run may create, for the checks made before anything is written.
+std::vector<std::string> everyOutputName(const ZoneOutputNames& names);
 
 // "wdnzones: cannot write NAME", then ": " and the detail when there is one: the message of
 // every output file that cannot be written whole (exit status 2).

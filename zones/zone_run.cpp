@@ -1,11 +1,15 @@
 #include "zones/zone_run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "base/clock_text.h"
 #include "base/console_sink.h"
+#include "base/input_file.h"
+#include "base/output_file.h"
 #include "network/reading_phase.h"
 #include "zones/gis_layers.h"
 #include "zones/feature_figures.h"
@@ -280,11 +284,31 @@ ExitStatus runZoneAssessment(const ZoneOptions& options, Console& console) {
         console.error(read.message);
         return read.exit_status;
     }
+    const ZoneOutputNames names = formZoneOutputNames(options.output_prefix);
+    for (const std::string& output : everyOutputName(names)) {
+        for (const std::string* input : {&options.network_name, &options.node_table_name}) {
+            if (!sameFile(output, *input)) continue;
+            console.error(std::string(text::error_prefix) + std::string(text::output_is_input_before) + output +
+                          std::string(text::output_is_input_middle) + *input + std::string(text::output_is_input_after));
+            return ExitStatus::file_error;
+        }
+    }
+    // One run at a time writes one output set; a second one refuses rather than mix its files in.
+    RunLock lock;
+    switch (lock.lockBeside(names.lock)) {
+        case RunLock::Result::locked:
+            break;
+        case RunLock::Result::busy:
+            return failWith(console, text::outputs_busy, options.output_prefix + std::string(text::outputs_of_prefix), "",
+                            ExitStatus::file_error);
+        case RunLock::Result::failed:
+            return failWith(console, text::cannot_write_outputs, options.output_prefix + std::string(text::outputs_of_prefix),
+                            std::strerror(errno), ExitStatus::file_error);
+    }
     findBoundaryLinks(a.model, a.roles);
     a.zones = measureZones(a.model, a.roles);
     a.pairs = countZonePairs(a.model, a.roles);
 
-    const ZoneOutputNames names = formZoneOutputNames(options.output_prefix);
     EngineSession session;
     EngineView view;
     Status engine = openZoneEngine(session, options.network_name, names.engine_report, a.model, view);
@@ -323,7 +347,12 @@ ExitStatus runZoneAssessment(const ZoneOptions& options, Console& console) {
     engine = saveEngineNetwork(session, names.zoned_network);
     if (!engine.ok() && session.failed()) return engineFailure(console, session, engine, options.network_name);
     bool written = engine.ok();
-    if (!written) failWith(console, text::engine_cannot_save, names.zoned_network, engine.message, ExitStatus::file_error);
+    if (!written) {
+        // A name the file cannot take, or a write of the engine's that failed (message empty).
+        failWith(console, engine.exit_status == ExitStatus::file_error ? text::cannot_write : text::engine_cannot_save,
+                 names.zoned_network, engine.message.empty() ? std::string(text::write_failed) : engine.message,
+                 ExitStatus::file_error);
+    }
     closeZoneEngine(session);
     for (const Status& file : {writeZoneReport(names.report, a), writeZoneSummaryJson(names.summary, a),
                                writeZoneCsv(names.zones_table, a),

@@ -1,12 +1,15 @@
 #include "zones/zone_table.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
+#include "base/input_file.h"
 #include "zones/messages.h"
 
 namespace wdn {
@@ -110,16 +113,23 @@ Status readZoneTable(const std::string& file_name, ZoneTable& table) {
     const auto cannot_open = [&] {
         return tableError(std::string(text::error_prefix) + std::string(text::table_cannot_open) + file_name + "\n");
     };
-    // Read with stdio: a stream's iterator throws on a file that opens but cannot be read
-    // (a folder), which would end the program without its message.
-    std::FILE* file = std::fopen(file_name.c_str(), "rb");
-    if (file == nullptr) return cannot_open();
+    // Only a regular file, read with plain reads: a FIFO would block, a device never end, and a
+    // stream's iterator throws on a file that opens but cannot be read (a folder).
+    const int descriptor = openRegularInput(file_name);
+    if (descriptor < 0) return cannot_open();
     std::string contents;
+    bool read_whole = true;
     char buffer[1 << 16];
-    size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) contents.append(buffer, count);
-    const bool read_whole = std::ferror(file) == 0;
-    std::fclose(file);
+    while (true) {
+        const ssize_t count = read(descriptor, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            read_whole = count == 0;
+            break;
+        }
+        contents.append(buffer, static_cast<size_t>(count));
+    }
+    close(descriptor);
     if (!read_whole) return cannot_open();
     return parseZoneTable(file_name, contents, table);
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/output_file.h"
 #include "tests/app/tool_runs.h"
 
 // Whatever comes in, the tool ends with a message and the right exit status; it never
@@ -210,11 +214,15 @@ TEST(BadInput, ANulByteIsRefusedWithItsLine) {
     EXPECT_EQ(readFile(input), bytes);
 }
 
+
+// Anything but a regular file is refused at once: a FIFO would block the open for ever, a
+// device never ends.
 TEST(BadInput, NamesThatAreNotReadableFiles) {
     TempDir folder;
     fs::create_directory(folder / "folder.inp");
     const fs::path odd = folder / "r\xC3\xA9seau de l'est.inp";
     copyInto(testing::examplePath(), folder.path(), odd.filename().string());
+    const testing::NonRegularFiles special(folder.path(), "net");
     const struct {
         const char* label;
         fs::path input;
@@ -222,6 +230,9 @@ TEST(BadInput, NamesThatAreNotReadableFiles) {
     } cases[] = {
         {"directory", folder / "folder.inp", 2},
         {"no such file", folder / "missing.inp", 2},
+        {"FIFO", special.fifo, 2},
+        {"endless device", "/dev/zero", 2},
+        {"socket", special.socket, 2},
         {"blanks and non-ASCII bytes", odd, 0},
     };
     for (const auto& c : cases) {
@@ -294,38 +305,83 @@ TEST(BadInput, ArgumentsOfEveryKindEndWithTheirStatus) {
     }
 }
 
-TEST(BadInput, OutputsThatCannotBeWritten) {
+// A complete run of the example beside `folder`'s net.inp: each output's bytes, for comparison.
+std::vector<std::string> completeOutputs() {
+    TempDir folder;
+    const fs::path input = copyInto(testing::examplePath(), folder.path(), "net.inp");
+    const ProcessResult result = runTool(folder.path(), {input.string(), "4", "1", "1", "1.0", "0", "5"});
+    EXPECT_EQ(result.exit_status, 0) << result.standard_error;
+    std::vector<std::string> outputs;
+    for (const char* suffix : output_suffixes) outputs.push_back(readFile(input.string() + suffix));
+    return outputs;
+}
+
+const std::vector<std::string> expected_names = {"net.inp", "net.inprpt", "net.inp.out.inp", "net.inp.pipes.txt",
+                                                 "net.inp.nodes.txt"};
+
+TEST(BadInput, AnOutputNameTakenByAFolder) {
     for (const char* suffix : output_suffixes) {
-        for (const bool full_disk : {false, true}) {
-            TempDir folder;
-            const fs::path input = copyInto(testing::examplePath(), folder.path());
-            const std::string blocked = input.string() + suffix;
-            if (full_disk) {
-                fs::create_symlink("/dev/full", blocked);
-            } else {
-                fs::create_directory(blocked);
+        TempDir folder;
+        const fs::path input = copyInto(testing::examplePath(), folder.path(), "net.inp");
+        const std::string blocked = input.string() + suffix;
+        fs::create_directory(blocked);
+        const ProcessResult result = runTool(folder.path(), {input.string(), "4", "1", "1", "1.0", "0", "5"});
+        expectRanCleanly(result, suffix);
+        EXPECT_EQ(result.exit_status, 2) << suffix << result.standard_error;
+        EXPECT_NE(result.standard_error.find(open_failure + blocked + "\n(Fatal Error!)"), std::string::npos)
+            << suffix << result.standard_error;
+        EXPECT_NE(result.standard_error.find(application_error), std::string::npos) << suffix;
+        for (const char* other : output_suffixes) {
+            if (other != suffix) {
+                EXPECT_TRUE(fs::is_regular_file(input.string() + other)) << suffix << other;
             }
-            const std::string label = std::string(suffix) + (full_disk ? " on a full disk" : " is a directory");
-            const ProcessResult result = runTool(folder.path(), {input.string(), "4", "1", "1", "1.0", "0", "5"});
-            expectRanCleanly(result, label);
-            EXPECT_EQ(result.exit_status, 2) << label << result.standard_error;
-            const std::string expected = std::string(full_disk ? "\nCould not write the file :" : open_failure) +
-                                         blocked + "\n(Fatal Error!)";
-            EXPECT_NE(result.standard_error.find(expected), std::string::npos) << label << result.standard_error;
-            EXPECT_NE(result.standard_error.find(application_error), std::string::npos) << label;
-            for (const char* other : output_suffixes) {
-                if (other != suffix) {
-                    EXPECT_TRUE(fs::is_regular_file(input.string() + other)) << label << other;
-                }
-            }
-            EXPECT_EQ(readFile(input), readFile(testing::examplePath())) << label;
         }
+        EXPECT_TRUE(fs::is_empty(blocked)) << suffix;
+        EXPECT_EQ(readFile(input), readFile(testing::examplePath())) << suffix;
+    }
+}
+
+// A disk that fills up: every output larger than the room left fails with its message, in
+// writer order, and keeps its older contents; the others are written whole. No temporary is
+// left behind either way.
+TEST(BadInput, ADiskThatFillsUpLeavesTheOlderOutputs) {
+    const std::vector<std::string> complete = completeOutputs();
+    for (const unsigned long long room : {4096ull, 2048ull, 1024ull}) {
+        TempDir folder;
+        const fs::path input = copyInto(testing::examplePath(), folder.path(), "net.inp");
+        for (const char* suffix : output_suffixes) writeFile(input.string() + suffix, "older\n");
+        ProcessResult result;
+        {
+            const testing::FileSizeLimit full_disk(room);
+            result = runTool(folder.path(), {input.string(), "4", "1", "1", "1.0", "0", "5"});
+        }
+        const std::string label = "room for " + std::to_string(room) + " bytes";
+        expectRanCleanly(result, label);
+        EXPECT_EQ(result.exit_status, 2) << label << result.standard_error;
+        size_t from = 0;
+        for (size_t i = 0; i < complete.size(); ++i) {
+            const std::string name = input.string() + output_suffixes[i];
+            const bool fits = complete[i].size() <= room;
+            EXPECT_EQ(readFile(name), fits ? complete[i] : "older\n") << label << name;
+            if (fits) continue;
+            const std::string message = "\nCould not write the file :" + name + "\n(Fatal Error!)";
+            const size_t at = result.standard_error.find(message, from);
+            ASSERT_NE(at, std::string::npos) << label << ": " << message << " after " << from << " in\n"
+                                             << result.standard_error;
+            from = at + message.size();
+        }
+        EXPECT_NE(result.standard_error.find(application_error, from), std::string::npos) << label;
+        EXPECT_EQ(testing::unexpectedNames(folder.path(), expected_names), std::vector<std::string>{}) << label;
+        EXPECT_EQ(readFile(input), readFile(testing::examplePath())) << label;
     }
 }
 
 // All three outputs blocked at once, in mixed ways: each says so, in the order of the
 // writers (network copy, pipe table, node table), whatever the writers do meanwhile.
 TEST(BadInput, SeveralOutputsThatCannotBeWrittenAreReportedInOrder) {
+    // Room on the disk for less than the smallest output, but for the engine's report file.
+    constexpr unsigned long long room = 1024;
+    for (const std::string& output : completeOutputs()) ASSERT_GT(output.size(), room);
     // For each of the three outputs in writer order: true for a full disk, false for a directory.
     const std::vector<std::vector<bool>> cases = {
         {false, false, false}, {true, true, true}, {true, false, false}, {false, true, true}, {true, false, true}};
@@ -336,16 +392,16 @@ TEST(BadInput, SeveralOutputsThatCannotBeWrittenAreReportedInOrder) {
         std::string label;
         for (size_t i = 0; i < full_disk.size(); ++i) {
             const std::string blocked = input.string() + output_suffixes[i];
-            if (full_disk[i]) {
-                fs::create_symlink("/dev/full", blocked);
-            } else {
-                fs::create_directory(blocked);
-            }
+            if (!full_disk[i]) fs::create_directory(blocked);
             expected.push_back(std::string(full_disk[i] ? "\nCould not write the file :" : open_failure) + blocked +
                                "\n(Fatal Error!)");
             label += full_disk[i] ? "full " : "directory ";
         }
-        const ProcessResult result = runTool(folder.path(), {input.string(), "4", "1", "1", "1.0", "0", "5"});
+        ProcessResult result;
+        {
+            const testing::FileSizeLimit full(room);
+            result = runTool(folder.path(), {input.string(), "4", "1", "1", "1.0", "0", "5"});
+        }
         expectRanCleanly(result, label);
         EXPECT_EQ(result.exit_status, 2) << label << result.standard_error;
         size_t from = 0;
@@ -357,6 +413,107 @@ TEST(BadInput, SeveralOutputsThatCannotBeWrittenAreReportedInOrder) {
         }
         EXPECT_NE(result.standard_error.find(application_error, from), std::string::npos) << label;
     }
+}
+
+// Every output name planted as a symlink to a file outside the folder: the run replaces the
+// links with its files and never writes through them.
+TEST(BadInput, OutputNamesPlantedAsSymlinks) {
+    const std::vector<std::string> complete = completeOutputs();
+    TempDir folder, elsewhere;
+    const fs::path input = copyInto(testing::examplePath(), folder.path(), "net.inp");
+    for (const char* suffix : output_suffixes) {
+        const fs::path outside = elsewhere / (std::string("precious") + suffix);
+        writeFile(outside, "precious\n");
+        fs::create_symlink(outside, input.string() + suffix);
+    }
+    const ProcessResult result = runTool(folder.path(), {input.string(), "4", "1", "1", "1.0", "0", "5"});
+    expectRanCleanly(result, "symlinks");
+    EXPECT_EQ(result.exit_status, 0) << result.standard_error;
+    for (size_t i = 0; i < complete.size(); ++i) {
+        const fs::path output = input.string() + output_suffixes[i];
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(output))) << output;
+        EXPECT_EQ(readFile(output), complete[i]) << output;
+        EXPECT_EQ(readFile(elsewhere / (std::string("precious") + output_suffixes[i])), "precious\n") << output;
+    }
+    EXPECT_EQ(testing::unexpectedNames(folder.path(), expected_names), std::vector<std::string>{});
+}
+
+// An allocation that fails gives one line and its own exit status, never an abort, and no
+// output. A network file too large for the memory the process may have shows it.
+TEST(BadInput, NotEnoughMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves address space of its own and reports failed allocations itself";
+#else
+    TempDir folder;
+    const fs::path input = folder / "huge.inp";
+    writeFile(input, "");
+    fs::resize_file(input, 64ull << 30);  // sparse: no disk space taken
+    ProcessResult result;
+    {
+        const testing::ProcessLimit address_space(RLIMIT_AS, 4ull << 30);
+        result = runTool(folder.path(), {input.string(), "4", "1", "1", "1.0", "0", "5"});
+    }
+    expectRanCleanly(result, "huge");
+    EXPECT_EQ(result.exit_status, 4) << result.standard_error;
+    EXPECT_EQ(result.standard_error, "\nThere is not enough memory for this network.");
+    EXPECT_EQ(testing::unexpectedNames(folder.path(), {"huge.inp"}), std::vector<std::string>{});
+#endif
+}
+
+// A console that nobody reads any more (wdnpart ... 2>&1 | head -1) does not stop the run:
+// the same files and the same exit status as with a console.
+TEST(BadInput, AConsoleClosedAfterTheFirstLine) {
+    const std::vector<std::string> complete = completeOutputs();
+    for (const bool failing_run : {false, true}) {
+        TempDir folder;
+        const fs::path input = copyInto(testing::examplePath(), folder.path(), "net.inp");
+        if (failing_run) fs::create_directory(input.string() + ".pipes.txt");
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(ends[1], STDOUT_FILENO);
+            dup2(ends[1], STDERR_FILENO);
+            close(ends[0]);
+            close(ends[1]);
+            if (chdir(folder.path().c_str()) != 0) _exit(127);
+            execl(WDNPART_BINARY, WDNPART_BINARY, input.c_str(), "4", "1", "1", "1.0", "0", "5", nullptr);
+            _exit(127);
+        }
+        close(ends[1]);
+        std::string first;  // what head -1 reads before it goes
+        for (char c = 0; first.size() < 2 && read(ends[0], &c, 1) == 1;) first += c;
+        close(ends[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        const std::string label = failing_run ? "a run that fails" : "a run that succeeds";
+        ASSERT_TRUE(WIFEXITED(status)) << label << " ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), failing_run ? 2 : 0) << label;
+        for (size_t i = 0; i < complete.size(); ++i) {
+            if (failing_run && i == 1) continue;
+            EXPECT_EQ(readFile(input.string() + output_suffixes[i]), complete[i]) << label << output_suffixes[i];
+        }
+    }
+}
+
+// A second run on a network whose outputs another run is writing refuses at once, touches
+// none of them, and says why.
+TEST(BadInput, ARunOnOutputsInUseIsRefused) {
+    TempDir folder;
+    const fs::path input = copyInto(testing::examplePath(), folder.path(), "net.inp");
+    for (const char* suffix : output_suffixes) writeFile(input.string() + suffix, "older\n");
+    RunLock other_run;
+    ASSERT_EQ(other_run.lockFile(input.string()), RunLock::Result::locked);
+    const ProcessResult result = runTool(folder.path(), {input.string(), "4", "1", "1", "1.0", "0", "5"});
+    expectRanCleanly(result, "refused");
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.standard_error,
+              "\nAnother run is writing the outputs of :" + input.string() + "\n(Fatal Error!)" + application_error);
+    for (const char* suffix : output_suffixes) EXPECT_EQ(readFile(input.string() + suffix), "older\n") << suffix;
+    EXPECT_EQ(testing::unexpectedNames(folder.path(), {"net.inp", "net.inp.out.inp", "net.inp.pipes.txt",
+                                                       "net.inp.nodes.txt"}),
+              std::vector<std::string>{});
 }
 
 }  // namespace

@@ -109,9 +109,17 @@ TEST(NetworkCopy, AFileThatCannotBeWrittenGivesAFileErrorWithItsMessage) {
     const Status directory = writeNetworkCopy(folder.path().string(), network);
     EXPECT_EQ(directory.exit_status, ExitStatus::file_error);
     EXPECT_NE(directory.message.find("(Fatal Error!)"), std::string::npos);
-    const Status full = writeNetworkCopy("/dev/full", network);  // opens, but nothing reaches the disk
+    // Opens, but the disk fills up: the older copy stays.
+    const std::string full_name = (folder / "full.out.inp").string();
+    testing::writeFile(full_name, "[TITLE]\n");
+    Status full;
+    {
+        const testing::FileSizeLimit full_disk(200);  // less than the copy
+        full = writeNetworkCopy(full_name, network);
+    }
     EXPECT_EQ(full.exit_status, ExitStatus::file_error);
-    EXPECT_EQ(full.message, "\nCould not write the file :/dev/full\n(Fatal Error!)");
+    EXPECT_EQ(full.message, "\nCould not write the file :" + full_name + "\n(Fatal Error!)");
+    EXPECT_EQ(testing::readFile(full_name), "[TITLE]\n");
 }
 
 }  // namespace

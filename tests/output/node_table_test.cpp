@@ -80,18 +80,23 @@ TEST(NodeTable, RowsOfOddVertexTables) {
 TEST(NodeTable, TableThatCannotBeOpenedOrWritten) {
     TempDir folder;
     GraphTables graph;
-    graph.vertices.resize(3);
+    graph.vertices.resize(100);  // a table larger than the room left on the disk below
     const std::string directory = (folder / "taken.nodes.txt").string();
     std::filesystem::create_directory(directory);
     Written written = write(directory, graph);
     EXPECT_EQ(written.status.exit_status, ExitStatus::file_error);
     EXPECT_EQ(written.console, "\nCould not open the file :" + directory + "\n(Fatal Error!)");
 
+    // The disk fills up: the table keeps its older contents.
     const std::string full = (folder / "full.nodes.txt").string();
-    std::filesystem::create_symlink("/dev/full", full);
-    written = write(full, graph);
+    testing::writeFile(full, "older table\n");
+    {
+        const testing::FileSizeLimit full_disk(512);  // less than the table
+        written = write(full, graph);
+    }
     EXPECT_EQ(written.status.exit_status, ExitStatus::file_error);
     EXPECT_EQ(written.console, "\nCould not write the file :" + full + "\n(Fatal Error!)");
+    EXPECT_EQ(testing::readFile(full), "older table\n");
 }
 
 }  // namespace

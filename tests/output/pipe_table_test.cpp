@@ -175,11 +175,16 @@ TEST(PipeTable, TableThatCannotBeOpenedOrWritten) {
     EXPECT_EQ(written.status.exit_status, ExitStatus::file_error);
     EXPECT_EQ(written.console, "\nCould not open the file :" + directory + "\n(Fatal Error!)");
 
+    // The disk fills up: the table keeps its older contents.
     const std::string full = (folder / "full.pipes.txt").string();
-    std::filesystem::create_symlink("/dev/full", full);
-    written = write(full, fixture.input.string(), fixture.graph);
+    testing::writeFile(full, "older table\n");
+    {
+        const testing::FileSizeLimit full_disk(200);  // less than the table
+        written = write(full, fixture.input.string(), fixture.graph);
+    }
     EXPECT_EQ(written.status.exit_status, ExitStatus::file_error);
     EXPECT_EQ(written.console, "\nCould not write the file :" + full + "\n(Fatal Error!)");
+    EXPECT_EQ(readFile(full), "older table\n");
 }
 
 }  // namespace

@@ -73,11 +73,20 @@ TEST(TextOutput, FormattedTextThatCannotBeWrittenFails) {
     EXPECT_EQ(not_opened.exit_status, ExitStatus::file_error);
     EXPECT_EQ(not_opened.message, "\nCould not open the file :" + folder.path().string() + "\n(Fatal Error!)");
 
+    // The disk fills up while the text is written: the file keeps its older contents.
+    const std::string name = (folder / "table.txt").string();
+    testing::writeFile(name, "older table\n");
     TextOutput full;
     full.text(many_rows);
-    const Status not_written = finishWriting("/dev/full", full.open("/dev/full"), full);
+    Status not_written;
+    {
+        const testing::FileSizeLimit full_disk(4096);
+        not_written = finishWriting(name, full.open(name), full);
+    }
     EXPECT_EQ(not_written.exit_status, ExitStatus::file_error);
-    EXPECT_EQ(not_written.message, "\nCould not write the file :/dev/full\n(Fatal Error!)");
+    EXPECT_EQ(not_written.message, "\nCould not write the file :" + name + "\n(Fatal Error!)");
+    EXPECT_EQ(readFile(name), "older table\n");
+    EXPECT_EQ(testing::unexpectedNames(folder.path(), {"table.txt"}), std::vector<std::string>{});
 }
 
 std::string printed(const char* format, int precision, double value) {

@@ -2,12 +2,18 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -194,6 +200,49 @@ ProcessResult runTool(const std::string& binary, const std::filesystem::path& wo
     std::vector<std::string> arguments{binary};
     arguments.insert(arguments.end(), values.begin(), values.end());
     return runProgram(binary, arguments, working_directory);
+}
+
+ProcessLimit::ProcessLimit(int resource, unsigned long long value) : resource_(resource) {
+    rlimit limit{};
+    if (getrlimit(resource, &limit) != 0) throw std::runtime_error("getrlimit failed");
+    previous_soft_ = limit.rlim_cur;
+    limit.rlim_cur = value;
+    previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(resource, &limit) != 0) throw std::runtime_error("setrlimit failed");
+}
+
+ProcessLimit::~ProcessLimit() {
+    rlimit limit{};
+    getrlimit(resource_, &limit);
+    limit.rlim_cur = previous_soft_;
+    setrlimit(resource_, &limit);
+    std::signal(SIGXFSZ, previous_handler_);
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long long bytes) : ProcessLimit(RLIMIT_FSIZE, bytes) {}
+
+NonRegularFiles::NonRegularFiles(const std::filesystem::path& folder, const std::string& stem)
+    : fifo(folder / (stem + ".fifo")), socket(folder / (stem + ".socket")) {
+    if (mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+    socket_descriptor_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socket.string().size() >= sizeof address.sun_path) throw std::runtime_error("socket name too long");
+    std::strcpy(address.sun_path, socket.c_str());
+    if (bind(socket_descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("bind failed");
+}
+
+NonRegularFiles::~NonRegularFiles() { close(socket_descriptor_); }
+
+std::vector<std::string> unexpectedNames(const std::filesystem::path& folder, const std::vector<std::string>& expected) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(expected.begin(), expected.end(), name) == expected.end()) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::vector<std::string> splitTabs(const std::string& line) {

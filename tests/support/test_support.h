@@ -24,6 +24,45 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
 ProcessResult runTool(const std::string& binary, const std::filesystem::path& working_directory,
                       const std::vector<std::string>& values);
 
+// While it lives, this process and the programs it starts have the soft limit `value` on
+// `resource` (setrlimit). With RLIMIT_FSIZE no file can grow beyond `value` bytes: a write past
+// that fails as on a disk that fills up (SIGXFSZ is ignored meanwhile); with RLIMIT_AS an
+// allocation past `value` bytes of address space fails.
+class ProcessLimit {
+public:
+    ProcessLimit(int resource, unsigned long long value);
+    ~ProcessLimit();
+    ProcessLimit(const ProcessLimit&) = delete;
+    ProcessLimit& operator=(const ProcessLimit&) = delete;
+
+private:
+    int resource_;
+    unsigned long long previous_soft_;
+    void (*previous_handler_)(int);
+};
+
+// A disk that fills up after `bytes` bytes of every file.
+struct FileSizeLimit : ProcessLimit {
+    explicit FileSizeLimit(unsigned long long bytes);
+};
+
+// A FIFO (no writer ever opens it) and a bound Unix socket in `folder`, named `stem` + ".fifo"
+// and `stem` + ".socket"; the socket lives as long as this object.
+class NonRegularFiles {
+public:
+    NonRegularFiles(const std::filesystem::path& folder, const std::string& stem);
+    ~NonRegularFiles();
+    NonRegularFiles(const NonRegularFiles&) = delete;
+    NonRegularFiles& operator=(const NonRegularFiles&) = delete;
+    std::filesystem::path fifo, socket;
+
+private:
+    int socket_descriptor_ = -1;
+};
+
+// The names in `folder` that are not in `expected` (temporaries left behind, for instance).
+std::vector<std::string> unexpectedNames(const std::filesystem::path& folder, const std::vector<std::string>& expected);
+
 // The tab-separated fields of one table row (a value followed by a tab ends there).
 std::vector<std::string> splitTabs(const std::string& line);
 

@@ -513,8 +513,8 @@ TEST(ZonesCommand, UnreadableInputsAndNetworksTheEngineRejects) {
     run = runZones({fixturePath("zones_one_pipe.inp").string(), table, "--output", (dir / "missing" / "p").string()},
                    dir.path());
     EXPECT_EQ(run.exit_status, 2);
-    EXPECT_EQ(run.standard_error.rfind("wdnzones: cannot write " + (dir / "missing" / "p.zones.rpt").string(), 0), 0u)
-        << run.standard_error;
+    EXPECT_EQ(run.standard_error,
+              "wdnzones: cannot write the outputs " + (dir / "missing" / "p").string() + ".*: No such file or directory\n");
     EXPECT_EQ(run.standard_output, "");
     fs::create_directory(dir / "p.report.html");
     run = runZones({fixturePath("zones_one_pipe.inp").string(), table, "--output", (dir / "p").string()}, dir.path());
