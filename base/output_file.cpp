@@ -32,8 +32,20 @@ std::array<RegistrySlot, registry_slots> registry;
 
 constexpr int removing_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+// Creations under way (begun, not yet registered), and whether a handler is removing files.
+std::atomic<int> creations{0};
+std::atomic<bool> ending{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+// The signal mask a thread had before its creation began; creations do not nest.
+thread_local sigset_t mask_before_creation;
+
 extern "C" void removeTemporariesAndEnd(int signal_number) {
     const int saved_errno = errno;
+    ending.store(true);
+    // Another thread may have created a file it has not registered yet; it does so at once.
+    const timespec pause{0, 1000000};
+    while (creations.load() > 0) nanosleep(&pause, nullptr);
     for (RegistrySlot& slot : registry) {
         if (slot.state.load(std::memory_order_acquire) == slot_live) unlink(slot.name.data());
     }
@@ -91,6 +103,22 @@ void unregisterTemporary(int slot) {
     if (slot >= 0) registry[static_cast<size_t>(slot)].state.store(slot_free, std::memory_order_release);
 }
 
+bool beginTemporaryCreation() {
+    sigset_t removing;
+    sigemptyset(&removing);
+    for (const int signal_number : removing_signals) sigaddset(&removing, signal_number);
+    pthread_sigmask(SIG_BLOCK, &removing, &mask_before_creation);
+    creations.fetch_add(1);
+    if (!ending.load()) return true;
+    endTemporaryCreation();
+    return false;
+}
+
+void endTemporaryCreation() {
+    creations.fetch_sub(1);
+    pthread_sigmask(SIG_SETMASK, &mask_before_creation, nullptr);
+}
+
 void guardOutputs() {
     struct sigaction removing {};
     removing.sa_handler = removeTemporariesAndEnd;
@@ -136,12 +164,11 @@ bool OutputFile::create(const std::string& target) {
         return false;
     }
     target_ = target;
-    // The removing signals wait until the new file is registered: none can come between its
-    // creation and its registration, which would leave it behind.
-    sigset_t removing, previous;
-    sigemptyset(&removing);
-    for (const int signal_number : removing_signals) sigaddset(&removing, signal_number);
-    pthread_sigmask(SIG_BLOCK, &removing, &previous);
+    // No signal may come between the file's creation and its registration: it would stay behind.
+    if (!beginTemporaryCreation()) {
+        errno = EINTR;
+        return false;
+    }
     for (int attempt = 0; attempt < 100 && descriptor_ < 0; ++attempt) {
         temporary_ = target + ".tmp" + randomSuffix();
         descriptor_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -149,7 +176,7 @@ bool OutputFile::create(const std::string& target) {
     }
     const int error = errno;
     if (descriptor_ >= 0) registry_slot_ = registerTemporary(temporary_);
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    endTemporaryCreation();
     if (descriptor_ >= 0) return true;
     temporary_.clear();
     errno = error;

@@ -61,6 +61,15 @@ void guardOutputs();
 int registerTemporary(const std::string& name);
 void unregisterTemporary(int slot);
 
+// The creation of a temporary and its registration, made one step for the signal handlers:
+// between begin and end the removing signals wait in this thread, and a handler that runs in
+// another thread meanwhile waits for the end before it removes the files. Once a handler has
+// begun, begin returns false and nothing may be created. Between the two calls nothing may
+// leave the frame other than by returning (the engine's host layer calls them around a
+// single open).
+bool beginTemporaryCreation();
+void endTemporaryCreation();
+
 // Advisory lock held by one run over its output set, released when the lock is destroyed or
 // the process ends however it ends (the kernel drops it: nothing is left to clean up).
 class RunLock {

@@ -418,10 +418,16 @@ u32 Z_envZ___syscall_openat(Z_env_instance_t*, u32 dirfd, u32 path_address, u32 
     }
     int32_t fd = freeGuestFd(0);
     if (fd < 0) return syscallFailure(guest_errno::mfile);
+    // A file the guest creates is known to the signal handlers from its creation on.
+    const bool creates = (flags & guest_open::create) != 0;
+    if (creates && !wdn::beginTemporaryCreation()) return syscallFailure(guest_errno::intr);
     int host_fd = openat(host_dirfd, path, host_flags, mode);
+    const int open_errno = errno;
+    if (host_fd >= 0 && creates) noteCreated(absolutePath(host_dirfd, path), flags & guest_open::exclusive);
+    if (creates) wdn::endTemporaryCreation();
+    errno = open_errno;
     if (host_fd < 0) return syscallFailureFromHost();
     host().files[fd] = GuestFile{host_fd, flags, false};
-    if (flags & guest_open::create) noteCreated(absolutePath(host_dirfd, path), flags & guest_open::exclusive);
     return static_cast<u32>(fd);
 }
 

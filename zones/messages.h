@@ -37,8 +37,9 @@ inline constexpr std::string_view help_text =
     "  --version          show the version and exit\n"
     "\n"
     "Exit status: 0 assessed, 1 wrong command line or a CRS that PROJ does not know, 2 a file\n"
-    "cannot be read or written or the node table does not match the network, 4 with --check:\n"
-    "the zones do not work as DMAs, 5 the EPANET engine cannot open the network.\n";
+    "cannot be read or written, the node table does not match the network, an output would\n"
+    "replace an input or another run is writing the same outputs, 4 with --check: the zones do\n"
+    "not work as DMAs, 5 the EPANET engine cannot open the network, 6 not enough memory.\n";
 
 inline constexpr std::string_view version_prefix = "wdnzones (wdnpart) ";
 
