@@ -207,9 +207,6 @@ bool OutputFile::truncate(size_t size) {
 bool OutputFile::commit() {
     if (descriptor_ < 0) return false;
     bool ok = !failed_;
-    // Whoever wrote the contents, the name must still be this file's before it replaces the target.
-    struct stat opened {}, named {};
-    ok = ok && fstat(descriptor_, &opened) == 0 && lstat(temporary_.c_str(), &named) == 0 && sameFile(opened, named);
     ok = fsync(descriptor_) == 0 && ok;
     ok = close(std::exchange(descriptor_, -1)) == 0 && ok;
     ok = ok && rename(temporary_.c_str(), target_.c_str()) == 0;

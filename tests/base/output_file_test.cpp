@@ -142,7 +142,7 @@ TEST(OutputFile, TakingBytesBackKeepsWhatCameBefore) {
 }
 
 // Contents written under the temporary name by another writer (as the engine saves a network)
-// become the file; a name that no longer leads to the temporary the file created is refused.
+// become the file, also when that writer replaced the temporary by a file of its own.
 TEST(OutputFile, ContentsWrittenElsewhereUnderTheTemporaryName) {
     TempDir folder;
     const fs::path target = folder / "net.inp";
@@ -152,13 +152,12 @@ TEST(OutputFile, ContentsWrittenElsewhereUnderTheTemporaryName) {
     EXPECT_TRUE(saved.commit());
     EXPECT_EQ(readFile(target), "[TITLE]\n");
 
-    OutputFile swapped;
-    ASSERT_TRUE(swapped.create(target.string()));
-    const std::string temporary = swapped.temporaryName();
-    fs::remove(temporary);
-    writeFile(temporary, "another file\n");
-    EXPECT_FALSE(swapped.commit());
-    EXPECT_EQ(readFile(target), "[TITLE]\n");
+    OutputFile replaced;
+    ASSERT_TRUE(replaced.create(target.string()));
+    writeFile(folder / "writer's own", "[JUNCTIONS]\n");
+    fs::rename(folder / "writer's own", replaced.temporaryName());
+    EXPECT_TRUE(replaced.commit());
+    EXPECT_EQ(readFile(target), "[JUNCTIONS]\n");
     EXPECT_EQ(unexpectedNames(folder.path(), {"net.inp"}), std::vector<std::string>{});
 }
 
