@@ -83,6 +83,12 @@ std::string folderOf(const std::string& name) {
     return name.substr(0, slash);
 }
 
+// A file system that has no locks at all (ENOLCK, EOPNOTSUPP) does not stop the run: it
+// goes on unlocked, as every run did before there was a lock.
+bool lockedOrUnlockable(int descriptor) {
+    return flock(descriptor, LOCK_EX | LOCK_NB) == 0 || errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL;
+}
+
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 }  // namespace
@@ -250,7 +256,7 @@ RunLock::Result RunLock::lockFile(const std::string& name) {
     // Never blocks on the open, whatever the name leads to.
     const int descriptor = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) return Result::failed;
-    if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    if (!lockedOrUnlockable(descriptor)) {
         const bool busy = errno == EWOULDBLOCK;
         close(descriptor);
         return busy ? Result::busy : Result::failed;
@@ -271,7 +277,7 @@ RunLock::Result RunLock::lockBeside(const std::string& name) {
             close(descriptor);
             return Result::failed;
         }
-        if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        if (!lockedOrUnlockable(descriptor)) {
             const bool busy = errno == EWOULDBLOCK;
             close(descriptor);
             return busy ? Result::busy : Result::failed;
