@@ -8,11 +8,14 @@
 #include <ogrsf_frmts.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "base/output_file.h"
 #include "zones/feature_figures.h"
 #include "zones/messages.h"
 #include "zones/report_texts.h"
@@ -301,23 +304,25 @@ bool closeDataset(Dataset& dataset) {
     return CPLGetLastErrorType() != CE_Failure;
 }
 
-// Runs `write` on a fresh dataset of `driver_name` at a temporary name beside `file_name`,
-// then `amend` on the closed file opened again (none when null), and renames it into place
-// when the writing and GDAL's closing of the file succeeded.
+// Runs `write` on a fresh dataset of `driver_name` in GDAL's memory file system, then `amend`
+// on the closed file opened again (none when null), and writes the finished bytes through an
+// OutputFile: GDAL's drivers do not all report a write that fails on the disk (the GeoJSON
+// writer does not), while every write of an OutputFile is checked, and the name is replaced
+// only by the whole file.
 template <typename Write>
 Status writeDataset(const char* driver_name, const std::string& file_name, Write write,
                     bool (*amend)(GDALDataset&) = nullptr) {
     const QuietGdal quiet;
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driver_name);
     if (driver == nullptr) return cannotWrite(file_name, std::string(text::gis_no_driver) + driver_name);
-    // The temporary keeps the extension, by which GDAL knows the format when opening it.
-    const size_t dot = file_name.rfind('.');
-    const std::string temporary = file_name.substr(0, dot) + ".part" + file_name.substr(dot);
-    VSIUnlink(temporary.c_str());
+    // The name keeps the extension, by which GDAL knows the format when opening it.
+    const size_t slash = file_name.rfind('/');
+    const std::string in_memory = "/vsimem/" + file_name.substr(slash == std::string::npos ? 0 : slash + 1);
+    VSIUnlink(in_memory.c_str());
     bool written = false;
     std::string detail;
     {
-        Dataset dataset(driver->Create(temporary.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+        Dataset dataset(driver->Create(in_memory.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
         if (dataset == nullptr) return cannotWrite(file_name, QuietGdal::lastMessage());
         const bool transactions = dataset->TestCapability(ODsCTransactions);
         written = !transactions || dataset->StartTransaction() == OGRERR_NONE;
@@ -332,19 +337,19 @@ Status writeDataset(const char* driver_name, const std::string& file_name, Write
     }
     if (written && amend != nullptr) {
         const char* drivers[] = {driver_name, nullptr};
-        Dataset dataset(GDALDataset::Open(temporary.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers));
+        Dataset dataset(GDALDataset::Open(in_memory.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers));
         written = dataset != nullptr && amend(*dataset);
         written = dataset != nullptr && closeDataset(dataset) && written;
         if (!written) detail = QuietGdal::lastMessage();
     }
-    if (written && std::rename(temporary.c_str(), file_name.c_str()) != 0) {
-        written = false;
-        detail = std::string(text::gis_cannot_rename) + temporary;
-    }
-    if (!written) {
-        VSIUnlink(temporary.c_str());
-        return cannotWrite(file_name, detail);
-    }
+    vsi_l_offset size = 0;
+    const std::unique_ptr<GByte, decltype(&VSIFree)> bytes(VSIGetMemFileBuffer(in_memory.c_str(), &size, TRUE),
+                                                           &VSIFree);
+    if (!written) return cannotWrite(file_name, detail);
+    OutputFile file;
+    if (!file.create(file_name)) return cannotWrite(file_name, std::strerror(errno));
+    if (!file.write(reinterpret_cast<const char*>(bytes.get()), static_cast<size_t>(size)) || !file.commit())
+        return cannotWrite(file_name, std::string(text::write_failed));
     return {};
 }
 

@@ -91,7 +91,6 @@ inline constexpr std::string_view crs_unknown_before = "PROJ knows no coordinate
 inline constexpr std::string_view crs_unknown_after = "\n";
 inline constexpr std::string_view gis_unknown_failure = "GDAL failed without a message";
 inline constexpr std::string_view gis_no_driver = "GDAL has no driver ";
-inline constexpr std::string_view gis_cannot_rename = "cannot rename ";
 
 // Progress, on a terminal only.
 inline constexpr std::string_view progress_reading = "Reading the node table and the network..\n";

@@ -23,8 +23,11 @@ using testing::TempDir;
 using testing::unexpectedNames;
 using testing::writeFile;
 
-// The files wdnzones itself writes (the engine's report file aside).
-const char* const own_suffixes[] = {".report.html", ".zones.geojson", ".zoned.inp"};
+// The files wdnzones itself writes (the engine's report file aside). The GeoPackage is not the
+// same bytes from run to run (GDAL stamps it), so only the others are compared byte for byte.
+const char* const own_suffixes[] = {".report.html", ".nodes.geojson", ".links.geojson", ".zoned.inp", ".zones.gpkg"};
+constexpr size_t zoned_network = 3;
+bool sameBytesEveryRun(size_t output) { return std::string(own_suffixes[output]) != ".zones.gpkg"; }
 
 ProcessResult runZones(const fs::path& folder, const std::vector<std::string>& arguments) {
     return testing::runTool(WDNZONES_BINARY, folder, arguments);
@@ -37,8 +40,8 @@ void plantInputs(const fs::path& folder) {
 }
 
 const std::vector<std::string> input_names = {"net.inp", "a.nodes.txt"};
-const std::vector<std::string> all_names = {"net.inp",         "a.nodes.txt", "a.report.html", "a.zones.geojson",
-                                            "a.zoned.inp",     "a.zones.rpt"};
+const std::vector<std::string> all_names = {"net.inp",         "a.nodes.txt",     "a.report.html", "a.nodes.geojson",
+                                            "a.links.geojson", "a.zoned.inp",     "a.zones.gpkg",  "a.zones.rpt"};
 
 // The outputs of a complete run, in the order of own_suffixes.
 std::vector<std::string> completeOutputs() {
@@ -64,7 +67,9 @@ TEST(ZonesOutputs, NamesPlantedAsSymlinksAreReplacedNotFollowed) {
     for (size_t i = 0; i < complete.size(); ++i) {
         const fs::path output = folder / (std::string("a") + own_suffixes[i]);
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(output))) << output;
-        EXPECT_EQ(readFile(output), complete[i]) << output;
+        if (sameBytesEveryRun(i)) {
+            EXPECT_EQ(readFile(output), complete[i]) << output;
+        }
         EXPECT_EQ(readFile(elsewhere / (std::string("precious") + own_suffixes[i])), "precious\n") << output;
     }
     EXPECT_EQ(unexpectedNames(folder.path(), all_names), std::vector<std::string>{});
@@ -114,12 +119,13 @@ TEST(ZonesOutputs, AnOutputThatIsAnInputStopsTheRunBeforeAnyWrite) {
 }
 
 // A disk that fills up: each of its own outputs larger than the room left fails and keeps its
-// older contents, the run ends with status 2 and lists no file as written.
+// older contents, the run ends with status 2 and lists no file as written. The page and the
+// zoned network each say so; the GIS files stop at the first that fails, which says so.
 TEST(ZonesOutputs, ADiskThatFillsUpIsAFailedWrite) {
     const std::vector<std::string> complete = completeOutputs();
     // Room short of the zoned network by one byte (every larger output fails with it); room for
     // none of the three, but for the engine's report.
-    for (const size_t room : {complete[2].size() - 1, size_t{2048}}) {
+    for (const size_t room : {complete[zoned_network].size() - 1, size_t{2048}}) {
         TempDir folder;
         plantInputs(folder.path());
         for (const char* suffix : own_suffixes) writeFile(folder / (std::string("a") + suffix), "older\n");
@@ -134,11 +140,14 @@ TEST(ZonesOutputs, ADiskThatFillsUpIsAFailedWrite) {
         for (size_t i = 0; i < complete.size(); ++i) {
             const std::string name = std::string("a") + own_suffixes[i];
             const bool fits = complete[i].size() <= room;
+            if (fits && !sameBytesEveryRun(i)) continue;
             EXPECT_EQ(readFile(folder / name), fits ? complete[i] : "older\n") << label << name;
-            if (!fits) {
+            const bool says_so = name == "a.report.html" || name == "a.zoned.inp";
+            if (!fits && says_so) {
                 EXPECT_NE(result.standard_error.find(name), std::string::npos) << label << result.standard_error;
             }
         }
+        EXPECT_NE(result.standard_error.find("wdnzones: cannot write a.zones.gpkg: "), std::string::npos) << label;
         EXPECT_EQ(unexpectedNames(folder.path(), all_names), std::vector<std::string>{}) << label;
     }
 }
