@@ -454,7 +454,7 @@ TEST(BadInput, NotEnoughMemory) {
         result = runTool(folder.path(), {input.string(), "4", "1", "1", "1.0", "0", "5"});
     }
     expectRanCleanly(result, "huge");
-    EXPECT_EQ(result.exit_status, 4) << result.standard_error;
+    EXPECT_EQ(result.exit_status, 6) << result.standard_error;
     EXPECT_EQ(result.standard_error, "\nThere is not enough memory for this network.");
     EXPECT_EQ(testing::unexpectedNames(folder.path(), {"huge.inp"}), std::vector<std::string>{});
 #endif

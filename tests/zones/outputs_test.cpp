@@ -40,8 +40,9 @@ void plantInputs(const fs::path& folder) {
 }
 
 const std::vector<std::string> input_names = {"net.inp", "a.nodes.txt"};
-const std::vector<std::string> all_names = {"net.inp",         "a.nodes.txt",     "a.report.html", "a.nodes.geojson",
-                                            "a.links.geojson", "a.zoned.inp",     "a.zones.gpkg",  "a.zones.rpt"};
+const std::vector<std::string> all_names = {"net.inp",         "a.nodes.txt", "a.report.html", "a.summary.json",
+                                            "a.zones.csv",     "a.nodes.geojson", "a.links.geojson", "a.zoned.inp",
+                                            "a.zones.gpkg",    "a.zones.rpt"};
 
 // The outputs of a complete run, in the order of own_suffixes.
 std::vector<std::string> completeOutputs() {
@@ -201,7 +202,7 @@ TEST(ZonesOutputs, NotEnoughMemory) {
         const testing::ProcessLimit address_space(RLIMIT_AS, 4ull << 30);
         result = runZones(folder.path(), {"net.inp", "a.nodes.txt"});
     }
-    EXPECT_EQ(result.exit_status, 4) << result.standard_error;
+    EXPECT_EQ(result.exit_status, 6) << result.standard_error;
     EXPECT_EQ(result.standard_error, "wdnzones: not enough memory for this assessment\n");
     EXPECT_EQ(unexpectedNames(folder.path(), input_names), std::vector<std::string>{});
 #endif
