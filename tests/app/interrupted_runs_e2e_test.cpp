@@ -218,9 +218,13 @@ TEST(ConcurrentRuns, TheSecondRunRefusesAndTheOutputsAreOneRunsSet) {
         }
         const std::vector<int> matches = matchOutputs(folder.path(), four, eight);
         // Both can succeed only one after the other; then the later run's set stands.
-        const int set = first_status == 0 && second_status != 0 ? 1 : second_status == 0 && first_status != 0 ? 2 : matches[0];
+        const int set = first_status == 0 && second_status != 0 ? 1 : second_status == 0 && first_status != 0 ? 2 : matches[1];
         EXPECT_TRUE(set == 1 || set == 2) << label << ": " << describe(matches);
-        EXPECT_EQ(matches, std::vector<int>(matches.size(), set)) << label << ": " << describe(matches);
+        for (size_t i = 0; i < matches.size(); ++i) {
+            // The network copy does not depend on the number of zones: both runs write the same.
+            const bool either = four[i] == eight[i] && matches[i] > 0;
+            EXPECT_TRUE(matches[i] == set || either) << label << ": " << describe(matches);
+        }
         EXPECT_EQ(unexpectedNames(folder.path(), {"net.inp", "net.inprpt", "net.inp.out.inp", "net.inp.pipes.txt",
                                                   "net.inp.nodes.txt"}),
                   std::vector<std::string>{})
