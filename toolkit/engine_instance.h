@@ -41,3 +41,12 @@ void watchGuestMemory(const uint8_t* memory);
 void setEngineRunning(bool running);
 
 }  // namespace wdn::engine
+
+#if WDNPART_ENGINE_REWRITTEN
+extern "C" {
+// strtod(text, end) as the engine calls it: the host's parse, and the guest's own musl strtod
+// that the rewrite keeps beside it for comparison.
+f64 wdn_host_strtod(Z_epanet_instance_t* instance, u32 text, u32 end);
+f64 w2c_guest_strtod(Z_epanet_instance_t* instance, u32 text, u32 end);
+}
+#endif

@@ -8,6 +8,8 @@
 // live in these frames.
 
 #include <fcntl.h>
+#include <locale.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
@@ -19,11 +21,13 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/output_file.h"
+#include "toolkit/adjacency_pairs.h"
 #include "toolkit/engine_instance.h"
 #include "toolkit/messages.h"
 
@@ -172,6 +176,8 @@ struct Host {
     // Writes to the guest's files that failed or fell short: the engine itself does not check.
     uint64_t write_failures = 0;
     const char* stop_reason = nullptr;
+    AdjacencyPairs adjacency;     // during the symbolic factorisation only
+    bool adjacency_walk = false;  // the set could not grow: answer by walking the lists
 };
 
 Host& host() {
@@ -341,6 +347,15 @@ WASM_RT_NO_RETURN void stopGuest(const char* reason) {
     wasm_rt_trap(WASM_RT_TRAP_UNREACHABLE);
 }
 
+// The C locale, whatever the process's locale is: numbers in a network file always use '.'.
+locale_t cLocale() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
+    return c;
+}
+
+// musl's strtod answers NaN for "nan", "-nan" and "nan(...)" alike, without sign or payload.
+constexpr uint64_t guest_nan_bits = 0x7ff8000000000000u;
+
 }  // namespace
 
 Z_epanet_instance_t* instance() {
@@ -377,6 +392,7 @@ void discardInstance() {
     state.files = {};
     state.temporary_files.clear();
     state.stop_reason = nullptr;
+    state.adjacency.clear();
     state.created = false;
 }
 
@@ -658,6 +674,68 @@ u32 Z_wasi_snapshot_preview1Z_clock_time_get(Z_wasi_snapshot_preview1_instance_t
 void Z_wasi_snapshot_preview1Z_proc_exit(Z_wasi_snapshot_preview1_instance_t*, u32) {
     // The engine never ends the process: the tool decides how it ends.
     stopGuest(wdn::toolkit_messages::engine_exited.data());
+}
+
+// The rewritten engine calls these (rewrite/rewrite_engine.cpp).
+
+f64 wdn_host_strtod(Z_epanet_instance_t* instance, u32 text, u32 end) {
+    const wasm_rt_memory_t& memory = instance->w2c_memory;
+    // The guest's own scan would fault on a text without its terminator inside memory.
+    if (text >= memory.size) wasm_rt_trap(WASM_RT_TRAP_OOB);
+    const char* start = reinterpret_cast<const char*>(memory.data + text);
+    if (std::memchr(start, 0, memory.size - text) == nullptr) wasm_rt_trap(WASM_RT_TRAP_OOB);
+    const locale_t c = cLocale();
+    if (c == locale_t{}) stopGuest(wdn::toolkit_messages::engine_aborted.data());
+    char* stop = nullptr;
+    double value = strtod_l(start, &stop, c);
+    if (std::isnan(value)) std::memcpy(&value, &guest_nan_bits, sizeof value);
+    if (end != 0) {
+        if (!guestRange(end, 4)) wasm_rt_trap(WASM_RT_TRAP_OOB);
+        store32(end, text + static_cast<uint32_t>(stop - start));
+    }
+    return value;
+}
+
+// EPANET's factorisation asks linked(node, other) only for positive node numbers, and adds
+// the pair both ways (addlink(node, other), addlink(other, node)) exactly when the answer is
+// no; nothing else changes the lists during the pass. So the set holds, for every node whose
+// list was read in, exactly the nodes on that list, and for any other node a part of them:
+// a node's list is read in, from its head, on the first question about it.
+void wdn_adjacency_start(Z_epanet_instance_t*) {
+    host().adjacency.clear();
+    host().adjacency_walk = false;
+}
+
+void wdn_adjacency_end(Z_epanet_instance_t*) { host().adjacency.clear(); }
+
+u32 wdn_adjacency_linked(Z_epanet_instance_t*, u32 node, u32 head, u32 other) {
+    // Entries are {int node; int link; struct Sadjlist* next;}.
+    auto next = [](uint32_t entry) {
+        if (!guestRange(entry, 12)) wasm_rt_trap(WASM_RT_TRAP_OOB);
+        return load32(entry + 8);
+    };
+    Host& state = host();
+    if (!state.adjacency_walk) {
+        try {
+            AdjacencyPairs& pairs = state.adjacency;
+            if (!pairs.listed(node)) {
+                for (uint32_t entry = head; entry != 0; entry = next(entry)) pairs.insert(node, load32(entry));
+                pairs.markListed(node);
+            }
+            if (pairs.contains(node, other)) return 1;
+            pairs.insert(node, other);
+            pairs.insert(other, node);
+            return 0;
+        } catch (const std::bad_alloc&) {
+            // Without memory for the set, the rest of the pass walks the lists as EPANET does.
+            state.adjacency.clear();
+            state.adjacency_walk = true;
+        }
+    }
+    for (uint32_t entry = head; entry != 0; entry = next(entry)) {
+        if (load32(entry) == other) return 1;
+    }
+    return 0;
 }
 
 }  // extern "C"

@@ -257,5 +257,46 @@ TEST_F(HostImports, GuestClosingItsConsoleLeavesTheTools) {
     EXPECT_EQ(fdWrite(2, putText(200, "x"), 1), guest_ebadf);
 }
 
+#if WDNPART_ENGINE_REWRITTEN
+// The engine's strtod is the host's parse; the guest's own (musl's) must give the same bits and
+// stop at the same character for every form the network reader can meet.
+TEST_F(HostImports, HostStrtodEqualsTheGuestsOwn) {
+    const std::string long_half_way = "2.47032822920623272088284396434110686182529901307162382212792841250337753635104375932"
+                                      "649918180817996189898282347722858865463328355177969898199387398005390939063150356595"
+                                      "155702263922908583924491051844359318028499365361525003193704576782492193656236698636"
+                                      "584807570236974658917746745457036664007e-324";
+    const std::string cases[] = {
+        "0", "-0", "+1.5", " \t\n\v\f\r42", "\xa0" "1", "1,5", "1_000", "007", "-.5e-3", "5.", ".", "-", "+",
+        "", "e5", "1e", "1e+", "1e-5x", "1E5", "0.1", "0.30000000000000004", "9007199254740993",
+        "9007199254740993.0000000000000000001", "123456789012345678901234567890",
+        "1.7976931348623157e308", "1.7976931348623158e308", "1.7976931348623159e308", "1e309", "-1e400",
+        "1e99999999999999999999", "0e99999999999", "1e-2147483649", "2.2250738585072011e-308",
+        "2.2250738585072014e-308", "4.9406564584124654e-324", "2.4703282292062327e-324",
+        "2.4703282292062328e-324", long_half_way, "1e-400", "-1e-400",
+        std::string(400, '9') + "e-400", "0." + std::string(350, '0') + "1",
+        "0x1p-1074", "0x1p-1075", "0x1.8p-1074", "0x1.fffffffffffffp1023", "0x1.fffffffffffff8p1023",
+        "0x1.8p1", "0X1P3", "-0x10", "0x", "0x.", "0xp1", "0x1p", "0x1.p+",
+        "inf", "-Infinity", "INFINITY", "infin", "infx", "nan", "-nan", "NaN(123)", "nan(", "nan(1 2)", "nanx",
+        "1.5e3 2", "12abc",
+    };
+    for (const std::string& text : cases) {
+        const uint32_t address = putText(64, text);
+        const uint32_t end_slot = scratch_ + 8;
+        const double guest = w2c_guest_strtod(module_, address, end_slot);
+        const uint32_t guest_end = load32(end_slot);
+        const double host = wdn_host_strtod(module_, address, end_slot);
+        const uint32_t host_end = load32(end_slot);
+        uint64_t guest_bits, host_bits;
+        std::memcpy(&guest_bits, &guest, sizeof guest);
+        std::memcpy(&host_bits, &host, sizeof host);
+        EXPECT_EQ(host_bits, guest_bits) << '"' << text << "\" host " << host << ", guest " << guest;
+        EXPECT_EQ(host_end - address, guest_end - address) << '"' << text << '"';
+    }
+    // Without an end pointer nothing is written.
+    const uint32_t address = putText(64, "2.5");
+    EXPECT_EQ(wdn_host_strtod(module_, address, 0), 2.5);
+}
+#endif
+
 }  // namespace
 }  // namespace wdn

@@ -15,6 +15,16 @@
 // 3. The call depth count. Only a recursion can exhaust the stack: a function from which no
 //    cycle of the call graph can be reached (calls through the table included, by type) has
 //    a bounded depth below it and goes without the count.
+// 4. Number parsing. The guest's strtod (musl's, which computes in software-emulated 128-bit
+//    long double) becomes a call into the host layer, which parses with the C locale; both
+//    round correctly, so every value is the same. The original stays in the file under its
+//    own name for the tests that compare the two.
+// 5. The symbolic factorisation. EPANET's linked(i, j), inlined into the factorisation,
+//    walks node i's unsorted adjacency list for every candidate fill-in: quadratic on looped
+//    networks. The walk becomes a call into the host layer that answers from a set of the
+//    pairs in the lists; the lists themselves, their order and the coefficient count are
+//    built by the guest's own code exactly as before (host_imports.cpp says why the answers
+//    are the same).
 
 #include <cctype>
 #include <cstdio>
@@ -158,6 +168,357 @@ bool addIndirectCalls(const std::string& line, std::set<std::string>& types, siz
     return true;
 }
 
+// Placeholders in a patch: "@name@" stands for one identifier of the translation (a local,
+// parameter or label), the same one wherever the name recurs, and different names for
+// different identifiers.
+using Bindings = std::map<std::string, std::string>;
+
+bool matchLine(const std::string& pattern, const std::string& line, Bindings& bindings) {
+    size_t p = 0, l = 0;
+    while (p < pattern.size()) {
+        if (pattern[p] != '@') {
+            if (l >= line.size() || line[l] != pattern[p]) return false;
+            ++p;
+            ++l;
+            continue;
+        }
+        const size_t close = pattern.find('@', p + 1);
+        const std::string name = pattern.substr(p + 1, close - p - 1);
+        size_t end = l;
+        while (end < line.size() && isNameChar(line[end])) ++end;
+        const std::string identifier = line.substr(l, end - l);
+        if (identifier.empty()) return false;
+        const auto bound = bindings.find(name);
+        if (bound != bindings.end()) {
+            if (bound->second != identifier) return false;
+        } else {
+            for (const auto& [other, value] : bindings) {
+                if (value == identifier) return false;
+            }
+            bindings[name] = identifier;
+        }
+        p = close + 1;
+        l = end;
+    }
+    return l == line.size();
+}
+
+std::string substitute(const std::string& pattern, const Bindings& bindings) {
+    std::string out;
+    for (size_t p = 0; p < pattern.size();) {
+        if (pattern[p] != '@') {
+            out += pattern[p++];
+            continue;
+        }
+        const size_t close = pattern.find('@', p + 1);
+        out += bindings.at(pattern.substr(p + 1, close - p - 1));
+        p = close + 1;
+    }
+    return out;
+}
+
+// Applies a patch: lines starting with ' ' must match and stay, '-' must match and go, '+'
+// are inserted. It must match at exactly one place; false otherwise. `bindings` may come
+// bound from an earlier patch and returns what this one bound.
+bool applyPatch(std::vector<std::string>& lines, const char* patch_text, Bindings& bindings) {
+    std::vector<std::string> patch;
+    {
+        std::istringstream in(patch_text);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty()) patch.push_back(line);
+        }
+    }
+    std::vector<size_t> matched;  // patch lines that match lines of the file
+    for (size_t i = 0; i < patch.size(); ++i) {
+        if (patch[i][0] != '+') matched.push_back(i);
+    }
+    if (matched.empty()) return false;
+    size_t found = lines.size();
+    Bindings found_bindings;
+    for (size_t start = 0; start + matched.size() <= lines.size(); ++start) {
+        Bindings trial = bindings;
+        bool all = true;
+        for (size_t k = 0; k < matched.size() && all; ++k) {
+            all = matchLine(patch[matched[k]].substr(1), lines[start + k], trial);
+        }
+        if (!all) continue;
+        if (found != lines.size()) return false;  // a second place
+        found = start;
+        found_bindings = trial;
+    }
+    if (found == lines.size()) return false;
+    std::vector<std::string> replacement;
+    size_t at = found;
+    for (const std::string& line : patch) {
+        if (line[0] == '+') {
+            replacement.push_back(substitute(line.substr(1), found_bindings));
+        } else {
+            if (line[0] == ' ') replacement.push_back(lines[at]);
+            ++at;
+        }
+    }
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(found),
+                lines.begin() + static_cast<std::ptrdiff_t>(found + matched.size()));
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(found), replacement.begin(), replacement.end());
+    bindings = found_bindings;
+    return true;
+}
+
+// FNV-1a, 64 bits.
+uint64_t fingerprint(const std::vector<std::string>& lines, size_t first, size_t end) {
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (size_t i = first; i < end; ++i) {
+        for (char c : lines[i] + "\n") hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+    }
+    return hash;
+}
+
+// musl's strtod (strtox and __floatscan inlined): the one function of this type whose body
+// is exactly the one read when this rewrite was written.
+constexpr uint64_t guest_strtod_fingerprint = 0x3afd413af04a0fcau;
+constexpr size_t guest_strtod_lines = 3045;
+
+bool hostStrtod(std::vector<std::string>& lines) {
+    const std::string parameters = "(Z_epanet_instance_t* instance, u32 w2c_p0, u32 w2c_p1) {";
+    size_t found = 0;
+    std::string name;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (!line.starts_with("static f64 w2c_f") || !line.ends_with(parameters)) continue;
+        size_t end = i + 1;
+        while (end < lines.size() && lines[end] != "}") ++end;
+        if (end - i != guest_strtod_lines || fingerprint(lines, i + 1, end) != guest_strtod_fingerprint) continue;
+        if (!name.empty()) return false;
+        found = i;
+        name = line.substr(11, line.size() - 11 - parameters.size());
+    }
+    if (name.empty()) return false;
+    lines[found] = "f64 w2c_guest_strtod" + parameters;
+    const std::vector<std::string> host_call = {
+        "f64 wdn_host_strtod(Z_epanet_instance_t*, u32, u32);",
+        "static f64 " + name + parameters,
+        "  return wdn_host_strtod(instance, w2c_p0, w2c_p1);",
+        "}",
+        "",
+    };
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(found), host_call.begin(), host_call.end());
+    return true;
+}
+
+// createsparse's factorize with growlist, newlink, linked and addlink inlined: the project in
+// the first parameter (its fields at their pinned offsets: Njuncs, Adjlist, Ncoeffs at 4656,
+// Order at 4660), degree[] from calloc, one pass over the junctions in Order. The loop over
+// node inode's list that compares each entry with node gives way to the host's answer; the
+// list head and cursor are still read and set as before (the cursor is written again before
+// any use on every path out). The pass is framed by start and end calls on both of its ways
+// out (done, out of memory).
+const char* const factorize_patch = R"PATCH(
+     w2c_i0 = @project@;
+     w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0) + 4660u);
+     @order@ = w2c_i0;
+     w2c_i0 = 1u;
+     @k@ = w2c_i0;
++    wdn_adjacency_start(instance);
+     @junction_loop@: 
+       w2c_i0 = @adjlist@;
+       w2c_i1 = @order@;
+       w2c_i2 = @k@;
+       w2c_i3 = 2u;
+       w2c_i2 <<= (w2c_i3 & 31);
+       w2c_i1 += w2c_i2;
+       w2c_i1 = i32_load(&instance->w2c_memory, (u64)(w2c_i1));
+       w2c_i2 = 2u;
+       w2c_i1 <<= (w2c_i2 & 31);
+       @knode_offset@ = w2c_i1;
+       w2c_i0 += w2c_i1;
+       w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0));
+       @alink@ = w2c_i0;
+       if (w2c_i0) {
+         @growlist_loop@: 
+           w2c_i0 = @alink@;
+           w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0));
+           @inode@ = w2c_i0;
+           w2c_i1 = 0u;
+           w2c_i0 = (u32)((s32)w2c_i0 <= (s32)w2c_i1);
+           if (w2c_i0) {goto @growlist_next@;}
+           w2c_i0 = @degree@;
+           w2c_i1 = @inode@;
+           w2c_i2 = 2u;
+           w2c_i1 <<= (w2c_i2 & 31);
+           @node@ = w2c_i1;
+           w2c_i0 += w2c_i1;
+           @inode_degree@ = w2c_i0;
+           w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0));
+           @cursor@ = w2c_i0;
+           w2c_i1 = 0u;
+           w2c_i0 = (u32)((s32)w2c_i0 <= (s32)w2c_i1);
+           if (w2c_i0) {goto @growlist_next@;}
+           w2c_i0 = @inode_degree@;
+           w2c_i1 = @cursor@;
+           w2c_i2 = 1u;
+           w2c_i1 -= w2c_i2;
+           i32_store(&instance->w2c_memory, (u64)(w2c_i0), w2c_i1);
+           w2c_i0 = @alink@;
+           w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0) + 8u);
+           @blink@ = w2c_i0;
+           w2c_i0 = !(w2c_i0);
+           if (w2c_i0) {goto @growlist_next@;}
+           w2c_i0 = @node@;
+           w2c_i1 = @adjlist@;
+           w2c_i0 += w2c_i1;
+           @inode_list@ = w2c_i0;
+           @newlink_loop@: 
+             w2c_i0 = @blink@;
+             w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0));
+             @node@ = w2c_i0;
+             w2c_i1 = 0u;
+             w2c_i0 = (u32)((s32)w2c_i0 <= (s32)w2c_i1);
+             if (w2c_i0) {goto @newlink_next@;}
+             w2c_i0 = @degree@;
+             w2c_i1 = @node@;
+             w2c_i2 = 2u;
+             w2c_i1 <<= (w2c_i2 & 31);
+             @jnode_offset@ = w2c_i1;
+             w2c_i0 += w2c_i1;
+             @jnode_degree@ = w2c_i0;
+             w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0));
+             w2c_i1 = 0u;
+             w2c_i0 = (u32)((s32)w2c_i0 <= (s32)w2c_i1);
+             if (w2c_i0) {goto @newlink_next@;}
+             w2c_i0 = @inode_list@;
+             w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0));
+             @head@ = w2c_i0;
+             @cursor@ = w2c_i0;
+-            w2c_i0 = @head@;
+-            if (w2c_i0) {
+-              @linked_loop@: 
+-                w2c_i0 = @cursor@;
+-                w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0));
+-                w2c_i1 = @node@;
+-                w2c_i0 = w2c_i0 == w2c_i1;
+-                if (w2c_i0) {goto @newlink_next@;}
+-                w2c_i0 = @cursor@;
+-                w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0) + 8u);
+-                @cursor@ = w2c_i0;
+-                if (w2c_i0) {goto @linked_loop@;}
+-            }
++            if (wdn_adjacency_linked(instance, @inode@, @head@, @node@)) {goto @newlink_next@;}
+             w2c_i0 = @project@;
+             w2c_i1 = @ncoeffs@;
+             w2c_i2 = 1u;
+             w2c_i1 += w2c_i2;
+             @ncoeffs@ = w2c_i1;
+             i32_store(&instance->w2c_memory, (u64)(w2c_i0) + 4656, w2c_i1);
+             w2c_i0 = 12u;
+             w2c_i0 = w2c_malloc(instance, w2c_i0);
+             @cursor@ = w2c_i0;
+             w2c_i0 = !(w2c_i0);
+             if (w2c_i0) {goto @out_of_memory@;}
+             w2c_i0 = @cursor@;
+             w2c_i1 = @head@;
+             i32_store(&instance->w2c_memory, (u64)(w2c_i0) + 8, w2c_i1);
+             w2c_i0 = @cursor@;
+             w2c_i1 = @ncoeffs@;
+             i32_store(&instance->w2c_memory, (u64)(w2c_i0) + 4, w2c_i1);
+             w2c_i0 = @cursor@;
+             w2c_i1 = @node@;
+             i32_store(&instance->w2c_memory, (u64)(w2c_i0), w2c_i1);
+             w2c_i0 = @inode_list@;
+             w2c_i1 = @cursor@;
+             i32_store(&instance->w2c_memory, (u64)(w2c_i0), w2c_i1);
+             w2c_i0 = 12u;
+             w2c_i0 = w2c_malloc(instance, w2c_i0);
+             @cursor@ = w2c_i0;
+             w2c_i0 = !(w2c_i0);
+             if (w2c_i0) {goto @out_of_memory@;}
+             w2c_i0 = @cursor@;
+             w2c_i1 = @ncoeffs@;
+             i32_store(&instance->w2c_memory, (u64)(w2c_i0) + 4, w2c_i1);
+             w2c_i0 = @cursor@;
+             w2c_i1 = @inode@;
+             i32_store(&instance->w2c_memory, (u64)(w2c_i0), w2c_i1);
+             w2c_i0 = @cursor@;
+             w2c_i1 = @jnode_offset@;
+             w2c_i2 = @adjlist@;
+             w2c_i1 += w2c_i2;
+             @node@ = w2c_i1;
+             w2c_i1 = i32_load(&instance->w2c_memory, (u64)(w2c_i1));
+             i32_store(&instance->w2c_memory, (u64)(w2c_i0) + 8, w2c_i1);
+             w2c_i0 = @node@;
+             w2c_i1 = @cursor@;
+             i32_store(&instance->w2c_memory, (u64)(w2c_i0), w2c_i1);
+             w2c_i0 = @inode_degree@;
+             w2c_i1 = @inode_degree@;
+             w2c_i1 = i32_load(&instance->w2c_memory, (u64)(w2c_i1));
+             w2c_i2 = 1u;
+             w2c_i1 += w2c_i2;
+             i32_store(&instance->w2c_memory, (u64)(w2c_i0), w2c_i1);
+             w2c_i0 = @jnode_degree@;
+             w2c_i1 = @jnode_degree@;
+             w2c_i1 = i32_load(&instance->w2c_memory, (u64)(w2c_i1));
+             w2c_i2 = 1u;
+             w2c_i1 += w2c_i2;
+             i32_store(&instance->w2c_memory, (u64)(w2c_i0), w2c_i1);
+             @newlink_next@:;
+             w2c_i0 = @blink@;
+             w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0) + 8u);
+             @blink@ = w2c_i0;
+             if (w2c_i0) {goto @newlink_loop@;}
+           @growlist_next@:;
+           w2c_i0 = @alink@;
+           w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0) + 8u);
+           @alink@ = w2c_i0;
+           if (w2c_i0) {goto @growlist_loop@;}
+       }
+       w2c_i0 = @degree@;
+       w2c_i1 = @knode_offset@;
+       w2c_i0 += w2c_i1;
+       w2c_i1 = 0u;
+       i32_store(&instance->w2c_memory, (u64)(w2c_i0), w2c_i1);
+       w2c_i0 = @njuncs@;
+       w2c_i1 = @k@;
+       w2c_i0 = w2c_i0 == w2c_i1;
+       @cursor@ = w2c_i0;
+       w2c_i0 = @k@;
+       w2c_i1 = 1u;
+       w2c_i0 += w2c_i1;
+       @k@ = w2c_i0;
+       w2c_i0 = @cursor@;
+       w2c_i0 = !(w2c_i0);
+       if (w2c_i0) {goto @junction_loop@;}
+   }
++  wdn_adjacency_end(instance);
+   w2c_i0 = @degree@;
+   w2c_free(instance, w2c_i0);
+)PATCH";
+
+const char* const factorize_failure_patch = R"PATCH(
+   @out_of_memory@:;
++  wdn_adjacency_end(instance);
+   w2c_i0 = @degree@;
+   w2c_free(instance, w2c_i0);
+)PATCH";
+
+const char* const host_prototypes = R"(
+u32 wdn_adjacency_linked(Z_epanet_instance_t*, u32, u32, u32);
+void wdn_adjacency_start(Z_epanet_instance_t*);
+void wdn_adjacency_end(Z_epanet_instance_t*);
+)";
+
+bool hostLinked(std::vector<std::string>& lines) {
+    Bindings bindings;
+    if (!applyPatch(lines, factorize_patch, bindings) || !applyPatch(lines, factorize_failure_patch, bindings)) {
+        return false;
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == "#define UNREACHABLE TRAP(UNREACHABLE)") {
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(i + 1), host_prototypes);
+            return true;
+        }
+    }
+    return false;
+}
+
 const char* engine_c = nullptr;
 
 // The unrewritten file goes, so that the next build translates the engine again.
@@ -179,6 +540,15 @@ int main(int argc, char** argv) {
         buffer << in.rdbuf();
         text = buffer.str();
         if (!in) return fail(std::string("cannot read ") + engine_c);
+    }
+    {
+        std::vector<std::string> raw;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) raw.push_back(line);
+        if (!hostStrtod(raw)) return fail("the guest's strtod");
+        if (!hostLinked(raw)) return fail("the symbolic factorisation");
+        text.clear();
+        for (const std::string& line : raw) text += line + '\n';
     }
 
     if (!replaceAll(text, "wasm_asm(\"\" ::\"r\"(result));", "W2C_FORCE_READ(result);") ||
