@@ -2,6 +2,8 @@
 
 #include "toolkit/engine_testing.h"
 
+#include <cstring>
+
 #include "toolkit/engine_instance.h"
 #include "toolkit/toolkit_state.h"
 
@@ -21,6 +23,16 @@ int getLinkValueAt(int index, int property, uint32_t guest_address) {
 void restartEngine() {
     engine::discardInstance();
     toolkit() = Toolkit{};
+}
+
+int32_t coefficientCount() {
+    // Smatrix.Ncoeffs in the Project, where the factorisation stores it (rewrite_engine.cpp).
+    constexpr uint32_t ncoeffs_offset = 4656;
+    const uint32_t project = toolkit().project;
+    if (project == 0 || !engine::guestRange(project + ncoeffs_offset, 4)) return -1;
+    int32_t count;
+    std::memcpy(&count, engine::guestBytes(project + ncoeffs_offset), sizeof count);
+    return count;
 }
 
 int stopEngine(bool by_exit) {

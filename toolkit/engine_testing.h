@@ -16,6 +16,11 @@ int getLinkValueAt(int index, int property, uint32_t guest_address);
 // does, through the same host import.
 int stopEngine(bool by_exit);
 
+// EPANET's count of nonzero coefficients after the symbolic factorisation of the open
+// project's hydraulics (its Ncoeffs, read at its offset in this build of the engine); -1 without
+// a project.
+int32_t coefficientCount();
+
 // Runs `host_code` with the engine entered, as the engine's imports run.
 int insideEngine(void (*host_code)());
 

@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/network_generator.h"
 #include "tests/support/test_support.h"
 #include "toolkit/engine.h"
+#include "toolkit/engine_testing.h"
 #include "toolkit/epanet2.h"
 
 namespace wdn {
@@ -46,6 +48,7 @@ void writeDump(const std::filesystem::path& input, const std::filesystem::path& 
             if (type == EN_JUNCTION) junctions.push_back(i);
         }
         int open_h = ENopenH();
+        dump << "coefficients " << engine_testing::coefficientCount() << "\n";
         int init_h = ENinitH(0);
         dump << "openH " << open_h << " initH " << init_h << "\n";
         std::string line;
@@ -99,13 +102,10 @@ std::string firstDifference(const std::string& ours, const std::string& node) {
            "\n  ours: " + excerpt(ours) + "\n  node: " + excerpt(node);
 }
 
-class EngineComparison : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(EngineComparison, StepsFlowsAndDemandsMatchNodeBitForBit) {
+// Writes both dumps for `input` and compares them.
+void expectSameAsNode(const std::filesystem::path& input, const std::filesystem::path& folder) {
     ASSERT_STRNE(WDNPART_NODE, "") << "Node.js was not found when the build was configured: install the "
                                       "Debian package nodejs and configure again";
-    testing::TempDir folder;
-    auto input = testing::sharedNetworkPath(GetParam());
     writeDump(input, folder / "ours.rpt", folder / "ours.dump");
     ASSERT_FALSE(engineFailed()) << engineFailureMessage();
 
@@ -120,6 +120,43 @@ TEST_P(EngineComparison, StepsFlowsAndDemandsMatchNodeBitForBit) {
     EXPECT_NE(ours.find("\nF "), std::string::npos);
     if (ours != theirs) FAIL() << "the dumps differ at " << firstDifference(ours, theirs);
 }
+
+class EngineComparison : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EngineComparison, StepsFlowsAndDemandsMatchNodeBitForBit) {
+    testing::TempDir folder;
+    expectSameAsNode(testing::sharedNetworkPath(GetParam()), folder.path());
+}
+
+// Street grids with every loop laid: the factorisation creates many fill-ins, and its
+// coefficient count and every flow must still be those of the engine as published.
+struct Grid {
+    int64_t links;
+    bool single_period;
+};
+
+void PrintTo(const Grid& grid, std::ostream* out) {
+    *out << grid.links << " links" << (grid.single_period ? ", one period" : ", 24 hours");
+}
+
+class GridComparison : public ::testing::TestWithParam<Grid> {};
+
+TEST_P(GridComparison, CoefficientsFlowsAndDemandsMatchNodeBitForBit) {
+    testing::TempDir folder;
+    GeneratorParameters parameters;
+    parameters.links = GetParam().links;
+    parameters.loop_share = 1.0;
+    parameters.seed = 7;
+    parameters.single_period = GetParam().single_period;
+    testing::writeFile(folder / "grid.inp", generateNetwork(parameters).text);
+    expectSameAsNode(folder / "grid.inp", folder.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(DenseGrids, GridComparison,
+                         ::testing::Values(Grid{10000, false}, Grid{100000, true}),
+                         [](const ::testing::TestParamInfo<Grid>& info) {
+                             return std::to_string(info.param.links) + "Links";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(SharedNetworks, EngineComparison, ::testing::ValuesIn(testing::sharedNetworkNames()),
                          [](const ::testing::TestParamInfo<std::string>& info) {

@@ -21,6 +21,7 @@ const EN_LINKCOUNT = 2;
 const EN_JUNCTION = 0;
 const EN_DEMAND = 9;
 const EN_FLOW = 8;
+const NCOEFFS_OFFSET = 4656;
 
 // Node cannot fetch a file URL: hand the engine its binary directly.
 const require = createRequire(import.meta.url);
@@ -60,7 +61,11 @@ if (openCode <= 100) {
     en._EN_getnodetype(project, i, slot);
     if (en.getValue(slot, 'i32') === EN_JUNCTION) junctions.push(i);
   }
-  emit(`openH ${en._EN_openH(project)} initH ${en._EN_initH(project, 0)}`);
+  const openH = en._EN_openH(project);
+  // EPANET's count of nonzero coefficients after its symbolic factorisation (Ncoeffs, in the
+  // project at its offset in this build of the engine).
+  emit(`coefficients ${en.getValue(project + NCOEFFS_OFFSET, 'i32')}`);
+  emit(`openH ${openH} initH ${en._EN_initH(project, 0)}`);
   for (;;) {
     const runCode = en._EN_runH(project, slot);
     emit(`run ${runCode} ${en.getValue(slot, 'i32')}`);
