@@ -11,6 +11,7 @@
 #if WASM_RT_MEMCHECK_SIGNAL_HANDLER
 
 #include <signal.h>
+#include <sys/mman.h>
 
 #include <cstdint>
 
@@ -59,6 +60,14 @@ void watchGuestMemory(const uint8_t* memory) {
 
 void setEngineRunning(bool running) { engine_running = running ? 1 : 0; }
 
+bool reservationAvailable() {
+    // The runtime aborts when its reservation fails: try one of the same size first.
+    void* probe = mmap(nullptr, reservation_size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (probe == MAP_FAILED) return false;
+    munmap(probe, reservation_size);
+    return true;
+}
+
 }  // namespace wdn::engine
 
 #else
@@ -69,6 +78,8 @@ namespace wdn::engine {
 void watchGuestMemory(const uint8_t*) {}
 
 void setEngineRunning(bool) {}
+
+bool reservationAvailable() { return false; }
 
 }  // namespace wdn::engine
 

@@ -33,6 +33,15 @@ void releaseGuestFiles();
 // fresh one.
 void discardInstance();
 
+// Whether the instance runs on the checked copy of the translation (engine_checked.c): its
+// guest memory is allocated as it grows and every access is checked, because the guard
+// pages' address space could not be reserved when it was created.
+bool checkedMemory();
+
+// With guard pages (engine_faults.cpp): whether the address space for one more guest
+// memory's reservation can be had now. Without them, false.
+bool reservationAvailable();
+
 // With guard pages (engine_faults.cpp): takes the guest's faults inside the reservation
 // starting at `memory` while the engine runs; without them, does nothing.
 void watchGuestMemory(const uint8_t* memory);
@@ -41,6 +50,31 @@ void watchGuestMemory(const uint8_t* memory);
 void setEngineRunning(bool running);
 
 }  // namespace wdn::engine
+
+// An export of the module, called on the copy the instance runs on.
+#if WDNPART_ENGINE_FALLBACK
+// Every export the toolkit calls, so that the checked copy's is declared.
+#define WDN_ENGINE_EXPORTS(X)                                                                                      \
+    X(EN_close) X(EN_closeH) X(EN_createproject) X(EN_deleteproject) X(EN_getcount) X(EN_geterror)                \
+    X(EN_getlinkid) X(EN_getlinkindex) X(EN_getlinknodes) X(EN_getlinktype) X(EN_getlinkvalue)                    \
+    X(EN_getlinkvalues) X(EN_getnodeid) X(EN_getnodeindex) X(EN_getnodetype) X(EN_getnodevalue)                   \
+    X(EN_getnodevalues) X(EN_gettimeparam) X(EN_initH) X(EN_nextH) X(EN_open) X(EN_openH) X(EN_runH)              \
+    X(EN_saveinpfile) X(EN_setdemandmodel) X(EN_setlinkvalue) X(EN_settimeparam) X(__wasm_call_ctors) X(free)     \
+    X(malloc)
+#define WDN_DECLARE_CHECKED(name) decltype(Z_epanetZ_##name) Z_epanet_checkedZ_##name;
+extern "C" {
+WDN_ENGINE_EXPORTS(WDN_DECLARE_CHECKED)
+void Z_epanet_checked_init_module(void);
+void Z_epanet_checked_instantiate(Z_epanet_instance_t*, struct Z_env_instance_t*,
+                                  struct Z_wasi_snapshot_preview1_instance_t*);
+void Z_epanet_checked_free(Z_epanet_instance_t*);
+uint32_t wdn_checked_grow_memory(wasm_rt_memory_t* memory, uint32_t delta);
+}
+#undef WDN_DECLARE_CHECKED
+#define WDN_ENGINE(name) (::wdn::engine::checkedMemory() ? Z_epanet_checkedZ_##name : Z_epanetZ_##name)
+#else
+#define WDN_ENGINE(name) Z_epanetZ_##name
+#endif
 
 #if WDNPART_ENGINE_REWRITTEN
 extern "C" {

@@ -15,7 +15,7 @@ uint64_t guestMemorySize() { return toolkit().started ? guest()->w2c_memory.size
 
 int getLinkValueAt(int index, int property, uint32_t guest_address) {
     return withProject([&](Z_epanet_instance_t* module, uint32_t project) {
-        return static_cast<int32_t>(Z_epanetZ_EN_getlinkvalue(module, project, static_cast<uint32_t>(index),
+        return static_cast<int32_t>(WDN_ENGINE(EN_getlinkvalue)(module, project, static_cast<uint32_t>(index),
                                                               static_cast<uint32_t>(property), guest_address));
     });
 }

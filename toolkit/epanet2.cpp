@@ -60,7 +60,7 @@ uint32_t guestString(Z_epanet_instance_t* module, const char* text) {
     if (text == nullptr) text = "";
     size_t length = std::strlen(text);
     if (length >= UINT32_MAX) return 0;
-    uint32_t address = Z_epanetZ_malloc(module, static_cast<uint32_t>(length + 1));
+    uint32_t address = WDN_ENGINE(malloc)(module, static_cast<uint32_t>(length + 1));
     if (address == 0 || !engine::guestRange(address, length + 1)) return 0;
     std::memcpy(engine::guestBytes(address), text, length + 1);
     return address;
@@ -85,8 +85,8 @@ void copyGuestText(uint32_t address, char* out, uint32_t capacity) {
 int closeProject(Z_epanet_instance_t* module) {
     Toolkit& state = toolkit();
     if (state.project == 0) return 0;
-    int code = static_cast<int32_t>(Z_epanetZ_EN_close(module, state.project));
-    int deleted = static_cast<int32_t>(Z_epanetZ_EN_deleteproject(module, state.project));
+    int code = static_cast<int32_t>(WDN_ENGINE(EN_close)(module, state.project));
+    int deleted = static_cast<int32_t>(WDN_ENGINE(EN_deleteproject)(module, state.project));
     state.project = 0;
     return code != 0 ? code : deleted;
 }
@@ -133,19 +133,19 @@ int floatOf(int index, int property, float* out, PropertyCall call) {
 int valuesOf(int count_code, int property, float* out, ArgumentCall call) {
     return withProject([&](Z_epanet_instance_t* module, uint32_t project) {
         const uint32_t slot = toolkit().result;
-        int code = static_cast<int32_t>(Z_epanetZ_EN_getcount(module, project, static_cast<uint32_t>(count_code), slot));
+        int code = static_cast<int32_t>(WDN_ENGINE(EN_getcount)(module, project, static_cast<uint32_t>(count_code), slot));
         if (code != 0) return code;
         const int32_t count = loadInt(slot);
         if (count <= 0) return 0;
         const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(double);
         if (bytes > UINT32_MAX) return insufficient_memory;
-        const uint32_t values = Z_epanetZ_malloc(module, static_cast<uint32_t>(bytes));
+        const uint32_t values = WDN_ENGINE(malloc)(module, static_cast<uint32_t>(bytes));
         if (values == 0 || !engine::guestRange(values, bytes)) return insufficient_memory;
         code = static_cast<int32_t>(call(module, project, static_cast<uint32_t>(property), values));
         if (code == 0 && out != nullptr) {
             for (int32_t i = 0; i < count; ++i) out[i] = static_cast<float>(loadDouble(values + 8u * static_cast<uint32_t>(i)));
         }
-        Z_epanetZ_free(module, values);
+        WDN_ENGINE(free)(module, values);
         return code;
     });
 }
@@ -183,7 +183,7 @@ int indexOf(const char* id, int* index, ArgumentCall call) {
         }
         uint32_t slot = toolkit().result;
         int code = static_cast<int32_t>(call(module, project, text, slot));
-        if (!fits) Z_epanetZ_free(module, text);
+        if (!fits) WDN_ENGINE(free)(module, text);
         if (index != nullptr) *index = loadInt(slot);
         return code;
     });
@@ -223,7 +223,7 @@ int ENopen(const char* input_file, const char* report_file, const char* output_f
     return enterEngine([&](Z_epanet_instance_t* module) {
         closeProject(module);
         uint32_t slot = toolkit().result;
-        int code = static_cast<int32_t>(Z_epanetZ_EN_createproject(module, slot));
+        int code = static_cast<int32_t>(WDN_ENGINE(EN_createproject)(module, slot));
         if (code != 0) return code;
         toolkit().project = static_cast<uint32_t>(loadInt(slot));
         uint32_t input = guestString(module, input_file);
@@ -232,11 +232,11 @@ int ENopen(const char* input_file, const char* report_file, const char* output_f
         if (input == 0 || report == 0 || output == 0) {
             code = insufficient_memory;
         } else {
-            code = static_cast<int32_t>(Z_epanetZ_EN_open(module, toolkit().project, input, report, output));
+            code = static_cast<int32_t>(WDN_ENGINE(EN_open)(module, toolkit().project, input, report, output));
         }
-        Z_epanetZ_free(module, input);
-        Z_epanetZ_free(module, report);
-        Z_epanetZ_free(module, output);
+        WDN_ENGINE(free)(module, input);
+        WDN_ENGINE(free)(module, report);
+        WDN_ENGINE(free)(module, output);
         return code;
     });
 }
@@ -245,33 +245,33 @@ int ENclose(void) {
     return enterEngine([](Z_epanet_instance_t* module) { return closeProject(module); });
 }
 
-int ENopenH(void) { return projectCall(Z_epanetZ_EN_openH); }
+int ENopenH(void) { return projectCall(WDN_ENGINE(EN_openH)); }
 
 int ENinitH(int init_flag) {
     return withProject([&](Z_epanet_instance_t* module, uint32_t project) {
-        return static_cast<int32_t>(Z_epanetZ_EN_initH(module, project, static_cast<uint32_t>(init_flag)));
+        return static_cast<int32_t>(WDN_ENGINE(EN_initH)(module, project, static_cast<uint32_t>(init_flag)));
     });
 }
 
-int ENrunH(long* current_time) { return timeOf(current_time, Z_epanetZ_EN_runH); }
+int ENrunH(long* current_time) { return timeOf(current_time, WDN_ENGINE(EN_runH)); }
 
-int ENnextH(long* time_step) { return timeOf(time_step, Z_epanetZ_EN_nextH); }
+int ENnextH(long* time_step) { return timeOf(time_step, WDN_ENGINE(EN_nextH)); }
 
-int ENcloseH(void) { return projectCall(Z_epanetZ_EN_closeH); }
+int ENcloseH(void) { return projectCall(WDN_ENGINE(EN_closeH)); }
 
-int ENgetcount(int object, int* count) { return intOf(object, count, Z_epanetZ_EN_getcount); }
+int ENgetcount(int object, int* count) { return intOf(object, count, WDN_ENGINE(EN_getcount)); }
 
-int ENgetlinkindex(const char* id, int* index) { return indexOf(id, index, Z_epanetZ_EN_getlinkindex); }
+int ENgetlinkindex(const char* id, int* index) { return indexOf(id, index, WDN_ENGINE(EN_getlinkindex)); }
 
-int ENgetlinkid(int index, char* id) { return idOf(index, id, Z_epanetZ_EN_getlinkid); }
+int ENgetlinkid(int index, char* id) { return idOf(index, id, WDN_ENGINE(EN_getlinkid)); }
 
-int ENgetlinktype(int index, int* link_type) { return intOf(index, link_type, Z_epanetZ_EN_getlinktype); }
+int ENgetlinktype(int index, int* link_type) { return intOf(index, link_type, WDN_ENGINE(EN_getlinktype)); }
 
 int ENgetlinknodes(int index, int* node1, int* node2) {
     return withProject([&](Z_epanet_instance_t* module, uint32_t project) {
         uint32_t slot = toolkit().result;
         int code = static_cast<int32_t>(
-            Z_epanetZ_EN_getlinknodes(module, project, static_cast<uint32_t>(index), slot, slot + 4));
+            WDN_ENGINE(EN_getlinknodes)(module, project, static_cast<uint32_t>(index), slot, slot + 4));
         if (node1 != nullptr) *node1 = loadInt(slot);
         if (node2 != nullptr) *node2 = loadInt(slot + 4);
         return code;
@@ -279,43 +279,43 @@ int ENgetlinknodes(int index, int* node1, int* node2) {
 }
 
 int ENgetlinkvalue(int index, int property, float* value) {
-    return floatOf(index, property, value, Z_epanetZ_EN_getlinkvalue);
+    return floatOf(index, property, value, WDN_ENGINE(EN_getlinkvalue));
 }
 
 int ENgetlinkvalues(int property, float* values) {
-    return valuesOf(EN_LINKCOUNT, property, values, Z_epanetZ_EN_getlinkvalues);
+    return valuesOf(EN_LINKCOUNT, property, values, WDN_ENGINE(EN_getlinkvalues));
 }
 
 int ENsetlinkvalue(int index, int property, float value) {
     return withProject([&](Z_epanet_instance_t* module, uint32_t project) {
-        return static_cast<int32_t>(Z_epanetZ_EN_setlinkvalue(module, project, static_cast<uint32_t>(index),
+        return static_cast<int32_t>(WDN_ENGINE(EN_setlinkvalue)(module, project, static_cast<uint32_t>(index),
                                                               static_cast<uint32_t>(property), value));
     });
 }
 
-int ENgetnodeindex(const char* id, int* index) { return indexOf(id, index, Z_epanetZ_EN_getnodeindex); }
+int ENgetnodeindex(const char* id, int* index) { return indexOf(id, index, WDN_ENGINE(EN_getnodeindex)); }
 
-int ENgetnodeid(int index, char* id) { return idOf(index, id, Z_epanetZ_EN_getnodeid); }
+int ENgetnodeid(int index, char* id) { return idOf(index, id, WDN_ENGINE(EN_getnodeid)); }
 
-int ENgetnodetype(int index, int* node_type) { return intOf(index, node_type, Z_epanetZ_EN_getnodetype); }
+int ENgetnodetype(int index, int* node_type) { return intOf(index, node_type, WDN_ENGINE(EN_getnodetype)); }
 
 int ENgetnodevalue(int index, int property, float* value) {
-    return floatOf(index, property, value, Z_epanetZ_EN_getnodevalue);
+    return floatOf(index, property, value, WDN_ENGINE(EN_getnodevalue));
 }
 
 int ENgetnodevalues(int property, float* values) {
-    return valuesOf(EN_NODECOUNT, property, values, Z_epanetZ_EN_getnodevalues);
+    return valuesOf(EN_NODECOUNT, property, values, WDN_ENGINE(EN_getnodevalues));
 }
 
 int ENgettimeparam(int parameter, long* value) {
     return timeOf(value, [&](Z_epanet_instance_t* module, uint32_t project, uint32_t slot) {
-        return Z_epanetZ_EN_gettimeparam(module, project, static_cast<uint32_t>(parameter), slot);
+        return WDN_ENGINE(EN_gettimeparam)(module, project, static_cast<uint32_t>(parameter), slot);
     });
 }
 
 int ENsettimeparam(int parameter, long value) {
     return withProject([&](Z_epanet_instance_t* module, uint32_t project) {
-        return static_cast<int32_t>(Z_epanetZ_EN_settimeparam(module, project, static_cast<uint32_t>(parameter),
+        return static_cast<int32_t>(WDN_ENGINE(EN_settimeparam)(module, project, static_cast<uint32_t>(parameter),
                                                               static_cast<uint32_t>(value)));
     });
 }
@@ -332,7 +332,7 @@ int ENgetoption(int option, float* value) {
 
 int ENsetdemandmodel(int model, double minimum_pressure, double required_pressure, double exponent) {
     return withProject([&](Z_epanet_instance_t* module, uint32_t project) {
-        return static_cast<int32_t>(Z_epanetZ_EN_setdemandmodel(module, project, static_cast<uint32_t>(model),
+        return static_cast<int32_t>(WDN_ENGINE(EN_setdemandmodel)(module, project, static_cast<uint32_t>(model),
                                                                 minimum_pressure, required_pressure, exponent));
     });
 }
@@ -341,8 +341,8 @@ int ENsaveinpfile(const char* file_name) {
     return withProject([&](Z_epanet_instance_t* module, uint32_t project) {
         uint32_t name = guestString(module, file_name);
         if (name == 0) return insufficient_memory;
-        int code = static_cast<int32_t>(Z_epanetZ_EN_saveinpfile(module, project, name));
-        Z_epanetZ_free(module, name);
+        int code = static_cast<int32_t>(WDN_ENGINE(EN_saveinpfile)(module, project, name));
+        WDN_ENGINE(free)(module, name);
         return code;
     });
 }
@@ -352,13 +352,13 @@ int ENgeterror(int code, char* message, int max_length) {
     return enterEngine([&](Z_epanet_instance_t* module) {
         if (message == nullptr || max_length <= 0) return no_message_for_code;
         uint32_t capacity = static_cast<uint32_t>(max_length) + 1;
-        uint32_t buffer = Z_epanetZ_malloc(module, capacity);
+        uint32_t buffer = WDN_ENGINE(malloc)(module, capacity);
         if (buffer == 0 || !engine::guestRange(buffer, capacity)) return insufficient_memory;
         std::memset(engine::guestBytes(buffer), 0, capacity);
         int result = static_cast<int32_t>(
-            Z_epanetZ_EN_geterror(module, static_cast<uint32_t>(code), buffer, static_cast<uint32_t>(max_length)));
+            WDN_ENGINE(EN_geterror)(module, static_cast<uint32_t>(code), buffer, static_cast<uint32_t>(max_length)));
         copyGuestText(buffer, message, capacity);
-        Z_epanetZ_free(module, buffer);
+        WDN_ENGINE(free)(module, buffer);
         return result;
     });
 }

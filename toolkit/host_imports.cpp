@@ -168,6 +168,7 @@ struct Host {
     Z_env_instance_t env{};
     Z_wasi_snapshot_preview1_instance_t wasi{};
     bool created = false;
+    bool checked = false;  // on the checked copy of the translation
     std::array<GuestFile, guest_fd_limit> files{};
     // Names the guest reserved by creating them exclusively, and whether a file of the
     // guest's own lies there now. EPANET reserves its temporary names with mkstemp in the
@@ -361,18 +362,37 @@ constexpr uint64_t guest_nan_bits = 0x7ff8000000000000u;
 Z_epanet_instance_t* instance() {
     Host& state = host();
     if (!state.created) {
-        static bool module_initialised = false;
-        if (!module_initialised) {
+        static bool runtime_initialised = false;
+        if (!runtime_initialised) {
             wasm_rt_init();
-            Z_epanet_init_module();
-            module_initialised = true;
+            runtime_initialised = true;
         }
         for (uint32_t fd = 0; fd < 3; ++fd) state.files[fd] = GuestFile{static_cast<int>(fd), fd == 0 ? 0u : 1u, true};
+        state.checked = !reservationAvailable();
+#if WDNPART_ENGINE_FALLBACK
+        if (state.checked) {
+            static bool checked_initialised = false;
+            if (!checked_initialised) Z_epanet_checked_init_module();
+            checked_initialised = true;
+            Z_epanet_checked_instantiate(&state.module, &state.env, &state.wasi);
+            state.created = true;
+            return &state.module;
+        }
+#endif
+        static bool module_initialised = false;
+        if (!module_initialised) Z_epanet_init_module();
+        module_initialised = true;
         Z_epanet_instantiate(&state.module, &state.env, &state.wasi);
-        watchGuestMemory(state.module.w2c_memory.data);
+        if (!state.checked) watchGuestMemory(state.module.w2c_memory.data);
         state.created = true;
     }
     return &state.module;
+}
+
+bool checkedMemory() {
+    // Decided when the instance is created: before the first call that names an export.
+    instance();
+    return host().checked;
 }
 
 bool guestRange(uint32_t address, uint64_t length) {
@@ -387,7 +407,15 @@ void discardInstance() {
     Host& state = host();
     if (!state.created) return;
     releaseGuestFiles();
+#if WDNPART_ENGINE_FALLBACK
+    if (state.checked) {
+        Z_epanet_checked_free(&state.module);
+    } else {
+        Z_epanet_free(&state.module);
+    }
+#else
     Z_epanet_free(&state.module);
+#endif
     state.module = {};
     state.files = {};
     state.temporary_files.clear();
@@ -549,6 +577,12 @@ u32 Z_envZ_emscripten_resize_heap(Z_env_instance_t*, u32 requested) {
     // 96 MiB beyond it, never past the maximum. A refusal makes the guest's malloc fail,
     // which EPANET reports as insufficient memory.
     wasm_rt_memory_t& memory = host().module.w2c_memory;
+#if WDNPART_ENGINE_FALLBACK
+    uint32_t (*const grow)(wasm_rt_memory_t*, uint32_t) =
+        host().checked ? wdn_checked_grow_memory : wasm_rt_grow_memory;
+#else
+    uint32_t (*const grow)(wasm_rt_memory_t*, uint32_t) = wasm_rt_grow_memory;
+#endif
     uint64_t heap_max = guest_heap_max;
     if (static_cast<uint64_t>(memory.max_pages) * wasm_page < heap_max) {
         heap_max = static_cast<uint64_t>(memory.max_pages) * wasm_page;
@@ -563,7 +597,7 @@ u32 Z_envZ_emscripten_resize_heap(Z_env_instance_t*, u32 requested) {
         if (new_size > heap_max) new_size = heap_max;
         if (new_size <= old_size) return 1;
         uint64_t delta_pages = (new_size - old_size + wasm_page - 1) / wasm_page;
-        if (wasm_rt_grow_memory(&memory, static_cast<uint32_t>(delta_pages)) != UINT32_MAX) return 1;
+        if (grow(&memory, static_cast<uint32_t>(delta_pages)) != UINT32_MAX) return 1;
     }
     return 0;
 }

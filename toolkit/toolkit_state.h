@@ -60,8 +60,8 @@ inline int enterEngine(Body body) {
     engine::setEngineRunning(true);
     int code = 0;
     if (!state.started) {
-        Z_epanetZ___wasm_call_ctors(module);
-        state.result = Z_epanetZ_malloc(module, result_slot_size + id_buffer_size);
+        WDN_ENGINE(__wasm_call_ctors)(module);
+        state.result = WDN_ENGINE(malloc)(module, result_slot_size + id_buffer_size);
         if (state.result == 0 || !engine::guestRange(state.result, result_slot_size + id_buffer_size)) {
             code = insufficient_memory;
         }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -251,6 +252,14 @@ std::vector<std::string> splitTabs(const std::string& line) {
     std::istringstream row(line);
     while (std::getline(row, field, '\t')) fields.push_back(field);
     return fields;
+}
+
+std::string parameterName(const std::string& text) {
+    std::string name = text;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
 }
 
 }  // namespace wdn::testing

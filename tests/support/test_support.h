@@ -108,6 +108,9 @@ std::filesystem::path examplePath();
 // The .inp files of the shared folder, sorted by name.
 std::vector<std::string> sharedNetworkNames();
 
+// `text` with every character but letters and digits made '_': a test parameter's name.
+std::string parameterName(const std::string& text);
+
 // Copies `source` into `folder` so that the tool writes its outputs there.
 std::filesystem::path copyInto(const std::filesystem::path& source, const std::filesystem::path& folder,
                                const std::string& name = {});

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -160,9 +159,7 @@ INSTANTIATE_TEST_SUITE_P(DenseGrids, GridComparison,
 
 INSTANTIATE_TEST_SUITE_P(SharedNetworks, EngineComparison, ::testing::ValuesIn(testing::sharedNetworkNames()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name;
-                             for (char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
+                             return testing::parameterName(info.param);
                          });
 
 }  // namespace
