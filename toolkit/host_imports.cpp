@@ -28,6 +28,7 @@
 
 #include "base/output_file.h"
 #include "toolkit/adjacency_pairs.h"
+#include "toolkit/engine.h"
 #include "toolkit/engine_instance.h"
 #include "toolkit/messages.h"
 
@@ -153,6 +154,12 @@ struct GuestFile {
     int host = -1;        // -1: free
     uint32_t flags = 0;   // the guest's open flags, for F_GETFL
     bool console = false; // 0, 1, 2: shared with the tool, never closed by the guest
+    // An output the guest replaces (its report, a saved network): written under `temporary`
+    // beside `target` and renamed over it at the close, so that the target is either the old
+    // file or the whole new one, and a symbolic link there is replaced, never followed.
+    std::string target;     // empty: a plain file
+    std::string temporary;
+    bool write_failed = false;
 };
 constexpr size_t guest_fd_limit = 64;
 
@@ -162,6 +169,13 @@ struct TemporaryFile {
     bool present = false;
     int registry_slot = -1;
 };
+GuestFile plainFile(int host_fd, uint32_t flags, bool console) {
+    GuestFile file;
+    file.host = host_fd;
+    file.flags = flags;
+    file.console = console;
+    return file;
+}
 
 struct Host {
     Z_epanet_instance_t module{};
@@ -177,6 +191,8 @@ struct Host {
     // Writes to the guest's files that failed or fell short: the engine itself does not check.
     uint64_t write_failures = 0;
     const char* stop_reason = nullptr;
+    EngineOutputFailure output_failure;  // the first of the guest's outputs that failed
+    unsigned temporary_count = 0;  // for unique temporary names
     AdjacencyPairs adjacency;     // during the symbolic factorisation only
     bool adjacency_walk = false;  // the set could not grow: answer by walking the lists
 };
@@ -199,10 +215,30 @@ int32_t freeGuestFd(uint32_t lowest) {
     return -1;
 }
 
-// Releases a slot; the consoles are shared with the tool and stay open on the host side.
+void noteOutputFailure(const std::string& name, bool created) {
+    EngineOutputFailure& failure = host().output_failure;
+    if (failure.name.empty()) failure = EngineOutputFailure{name, created};
+}
+
+// Releases a slot; the consoles are shared with the tool and stay open on the host side. An
+// output the guest replaces reaches the disk (fsync) before it is renamed into place; on any
+// failure its temporary goes and the failure is kept.
 int releaseSlot(GuestFile& file) {
     int result = 0;
-    if (!file.console) result = close(file.host);
+    if (!file.temporary.empty()) {
+        bool written = !file.write_failed && fsync(file.host) == 0;
+        result = close(file.host);
+        written = written && result == 0 && rename(file.temporary.c_str(), file.target.c_str()) == 0;
+        if (!written) {
+            const int error = errno;
+            unlink(file.temporary.c_str());
+            noteOutputFailure(file.target, false);
+            errno = error;
+            if (result == 0) result = -1;
+        }
+    } else if (!file.console) {
+        result = close(file.host);
+    }
     file = GuestFile{};
     return result;
 }
@@ -367,7 +403,7 @@ Z_epanet_instance_t* instance() {
             wasm_rt_init();
             runtime_initialised = true;
         }
-        for (uint32_t fd = 0; fd < 3; ++fd) state.files[fd] = GuestFile{static_cast<int>(fd), fd == 0 ? 0u : 1u, true};
+        for (uint32_t fd = 0; fd < 3; ++fd) state.files[fd] = plainFile(static_cast<int>(fd), fd == 0 ? 0u : 1u, true);
         state.checked = !reservationAvailable();
 #if WDNPART_ENGINE_FALLBACK
         if (state.checked) {
@@ -403,6 +439,7 @@ uint8_t* guestBytes(uint32_t address) { return host().module.w2c_memory.data + a
 
 const char* stopReason() { return host().stop_reason; }
 
+
 void discardInstance() {
     Host& state = host();
     if (!state.created) return;
@@ -420,6 +457,7 @@ void discardInstance() {
     state.files = {};
     state.temporary_files.clear();
     state.stop_reason = nullptr;
+    state.output_failure = {};
     state.adjacency.clear();
     state.created = false;
 }
@@ -441,10 +479,46 @@ void releaseGuestFiles() {
 namespace wdn {
 
 uint64_t engineWriteFailures() { return engine::host().write_failures; }
+EngineOutputFailure takeEngineOutputFailure() {
+    return std::exchange(engine::host().output_failure, EngineOutputFailure{});
+}
 
 }  // namespace wdn
 
 using namespace wdn::engine;
+
+namespace wdn::engine {
+namespace {
+
+// The guest creates `path` afresh (fopen "w"): a new file under a temporary name in the same
+// folder takes its writes. A directory at the name cannot be replaced, as fopen would say.
+u32 openReplacement(uint32_t fd, const char* path, uint32_t flags, int host_flags, mode_t mode) {
+    struct stat existing {};
+    if (lstat(path, &existing) == 0 && S_ISDIR(existing.st_mode)) {
+        noteOutputFailure(path, true);
+        return syscallFailure(guest_errno::isdir);
+    }
+    for (;;) {
+        const std::string temporary = std::string(path) + ".tmp-" + std::to_string(getpid()) + "-" +
+                                      std::to_string(++host().temporary_count);
+        const int host_fd = open(temporary.c_str(), (host_flags & ~O_TRUNC) | O_EXCL | O_NOFOLLOW, mode);
+        if (host_fd >= 0) {
+            GuestFile& file = host().files[fd];
+            file = plainFile(host_fd, flags, false);
+            file.target = path;
+            file.temporary = temporary;
+            return fd;
+        }
+        if (errno != EEXIST) {
+            const uint32_t failure = syscallFailureFromHost();
+            noteOutputFailure(path, true);
+            return failure;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace wdn::engine
 
 extern "C" {
 
@@ -464,6 +538,10 @@ u32 Z_envZ___syscall_openat(Z_env_instance_t*, u32 dirfd, u32 path_address, u32 
     if (fd < 0) return syscallFailure(guest_errno::mfile);
     // A file the guest creates is known to the signal handlers from its creation on.
     const bool creates = (flags & guest_open::create) != 0;
+    const bool replaces = creates && (flags & guest_open::truncate) && !(flags & guest_open::exclusive) &&
+                          (flags & guest_open::access_mode) != guest_open::read_only && host_dirfd == AT_FDCWD &&
+                          temporaryFile(absolutePath(host_dirfd, path)) == nullptr;
+    if (replaces) return openReplacement(static_cast<uint32_t>(fd), path, flags, host_flags, mode);
     if (creates && !wdn::beginTemporaryCreation()) return syscallFailure(guest_errno::intr);
     int host_fd = openat(host_dirfd, path, host_flags, mode);
     const int open_errno = errno;
@@ -471,7 +549,7 @@ u32 Z_envZ___syscall_openat(Z_env_instance_t*, u32 dirfd, u32 path_address, u32 
     if (creates) wdn::endTemporaryCreation();
     errno = open_errno;
     if (host_fd < 0) return syscallFailureFromHost();
-    host().files[fd] = GuestFile{host_fd, flags, false};
+    host().files[fd] = plainFile(host_fd, flags, false);
     return static_cast<u32>(fd);
 }
 
@@ -488,7 +566,7 @@ u32 Z_envZ___syscall_fcntl64(Z_env_instance_t*, u32 fd, u32 command, u32 varargs
             if (copy < 0) return syscallFailure(guest_errno::mfile);
             int host_copy = fcntl(file->host, F_DUPFD_CLOEXEC, 3);
             if (host_copy < 0) return syscallFailureFromHost();
-            host().files[copy] = GuestFile{host_copy, file->flags, false};
+            host().files[copy] = plainFile(host_copy, file->flags, false);
             return static_cast<u32>(copy);
         }
         case guest_f_getfd:
@@ -543,7 +621,7 @@ u32 Z_envZ___syscall_dup3(Z_env_instance_t*, u32 fd, u32 new_fd, u32 flags) {
     uint32_t copied_flags = file->flags;
     GuestFile& target = host().files[new_fd];
     if (target.host >= 0) releaseSlot(target);
-    target = GuestFile{host_copy, copied_flags, false};
+    target = plainFile(host_copy, copied_flags, false);
     return new_fd;
 }
 
@@ -663,8 +741,10 @@ u32 Z_wasi_snapshot_preview1Z_fd_read(Z_wasi_snapshot_preview1_instance_t*, u32 
 
 u32 Z_wasi_snapshot_preview1Z_fd_write(Z_wasi_snapshot_preview1_instance_t*, u32 fd, u32 iovs, u32 count,
                                        u32 result) {
-    return transfer(fd, iovs, count, result, [](int host_fd, uint8_t* bytes, uint32_t length) {
+    GuestFile* file = guestFile(fd);
+    return transfer(fd, iovs, count, result, [file](int host_fd, uint8_t* bytes, uint32_t length) {
         const ssize_t written = write(host_fd, bytes, length);
+        if (written < 0) file->write_failed = true;
         if (host_fd > STDERR_FILENO && written < static_cast<ssize_t>(length)) ++host().write_failures;
         return written;
     });

@@ -4,13 +4,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "tests/support/test_support.h"
+#include "toolkit/engine.h"
 #include "toolkit/engine_instance.h"
 #include "toolkit/engine_testing.h"
 #include "toolkit/epanet2.h"
@@ -255,6 +259,76 @@ TEST_F(HostImports, GuestClosingItsConsoleLeavesTheTools) {
     EXPECT_EQ(Z_wasi_snapshot_preview1Z_fd_close(nullptr, 2), 0u);
     EXPECT_NE(fcntl(STDERR_FILENO, F_GETFD), -1);
     EXPECT_EQ(fdWrite(2, putText(200, "x"), 1), guest_ebadf);
+}
+
+// A file the guest creates afresh (fopen "w", as EPANET opens its report) is written beside
+// its name and renamed over it at the close: a link there is replaced, not followed; a failed
+// write leaves the old file and no temporary, and is kept for the tool to report.
+TEST_F(HostImports, FilesCreatedAfreshReplaceTheirTarget) {
+    enum class Before { nothing, old_file, link_outside, directory };
+    struct Case {
+        const char* label;
+        Before before;
+        bool write_fails;
+        bool opens;
+        std::string after;  // the target's content after the close
+        bool failure_created;
+    };
+    const Case cases[] = {
+        {"new file", Before::nothing, false, true, "newnew", false},
+        {"old file replaced", Before::old_file, false, true, "newnew", false},
+        {"link replaced", Before::link_outside, false, true, "newnew", false},
+        {"directory at the name", Before::directory, false, false, "", true},
+        {"write fails", Before::old_file, true, true, "old", false},
+    };
+    constexpr uint32_t guest_o_wronly_creat_trunc = guest_o_wronly | guest_o_creat | guest_o_trunc;
+    for (const Case& c : cases) {
+        testing::TempDir folder;
+        const std::string target = (folder / "net.inprpt").string();
+        const std::string outside = (folder_ / "outside.txt").string();
+        testing::writeFile(outside, "outside");
+        if (c.before == Before::old_file) testing::writeFile(target, "old");
+        if (c.before == Before::link_outside) std::filesystem::create_symlink(outside, target);
+        if (c.before == Before::directory) std::filesystem::create_directory(target);
+
+        const int32_t fd = openat(target, guest_o_wronly_creat_trunc);
+        if (!c.opens) {
+            EXPECT_EQ(fd, -31) << c.label;  // the guest's EISDIR
+        } else {
+            ASSERT_GE(fd, 0) << c.label;
+            struct rlimit unlimited {};
+            getrlimit(RLIMIT_FSIZE, &unlimited);
+            if (c.write_fails) {
+                signal(SIGXFSZ, SIG_IGN);
+                struct rlimit small = unlimited;
+                small.rlim_cur = 2;
+                setrlimit(RLIMIT_FSIZE, &small);
+            }
+            // Under the limit the first write is cut short and the second fails.
+            fdWrite(static_cast<uint32_t>(fd), putText(200, "new"), 3);
+            fdWrite(static_cast<uint32_t>(fd), putText(200, "new"), 3);
+            setrlimit(RLIMIT_FSIZE, &unlimited);
+            // Until the close the name still shows what was there.
+            if (c.before == Before::old_file) {
+                EXPECT_EQ(testing::readFile(target), "old") << c.label;
+            }
+            Z_wasi_snapshot_preview1Z_fd_close(nullptr, static_cast<uint32_t>(fd));
+        }
+        EXPECT_EQ(testing::readFile(outside), "outside") << c.label;
+        if (c.before != Before::directory) {
+            EXPECT_FALSE(std::filesystem::is_symlink(target)) << c.label;
+            EXPECT_EQ(testing::readFile(target), c.after) << c.label;
+        }
+        size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) ++entries;
+        EXPECT_EQ(entries, c.before == Before::nothing && !c.opens ? 0u : 1u) << c.label << ": a temporary was left";
+        const EngineOutputFailure failure = takeEngineOutputFailure();
+        const bool fails = !c.opens || c.write_fails;
+        EXPECT_EQ(failure.name, fails ? target : "") << c.label;
+        if (fails) {
+            EXPECT_EQ(failure.created, c.failure_created) << c.label;
+        }
+    }
 }
 
 #if WDNPART_ENGINE_REWRITTEN
