@@ -27,7 +27,7 @@ int main(int argument_count, char** arguments) {
     // The engine's buffered report file reaches the disk only when its project is closed;
     // the run's tables, millions of records on a large network, are released meanwhile.
     auto released = wdn::startBeside(std::launch::async, [&run] { run.reset(); });
-    wdn::shutdownEngine();
+    wdn::countEngineOutputs(wdn::shutdownEngine(), status, console);
     released.get();
     return static_cast<int>(out_of_memory ? wdn::reportOutOfMemory(console) : wdn::finishRun(status, console));
 }

@@ -115,6 +115,14 @@ ExitStatus reportOutOfMemory(Console& console) {
     return ExitStatus::out_of_memory;
 }
 
+void countEngineOutputs(const Status& shutdown, RunStatus& status, Console& console) {
+    if (status.ended_early) {
+        if (!shutdown.ok()) console.error(shutdown.message);
+        return;
+    }
+    countWriter(shutdown, status, console);
+}
+
 ExitStatus finishRun(const RunStatus& status, Console& console) {
     if (!status.ended_early && status.failures != 0) console.error(app_messages::application_error);
     return status.exit_status;

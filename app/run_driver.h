@@ -44,6 +44,10 @@ struct RunStatus {
     ExitStatus exit_status = ExitStatus::success;
 };
 
+// The engine's report file, put in place when the engine is shut down, counts as an output:
+// its write failure is reported, and fails a run that did not end early with exit status 2.
+void countEngineOutputs(const Status& shutdown, RunStatus& status, Console& console);
+
 // Opens the network file for the readers; the open-failure message when it cannot.
 bool openNetworkInput(const std::string& input_name, NetworkInput& input, Console& console);
 

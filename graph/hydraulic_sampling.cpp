@@ -30,9 +30,11 @@ void endProgress(Console& console, const SimulationProgress& progress) {
     if (progress.shown) console.error(graph_messages::cursor_restore_and_clear);
 }
 
-// The toolkit cannot open the network, or the engine failed: the run ends with its message.
+// The toolkit cannot open the network (or its report file), or the engine failed: the run
+// ends with its message.
 Status openFailure(const EngineSession& session, const Status& status, const std::string& input_name) {
-    return Status::failure(ExitStatus::toolkit_error, session.failed() ? status.message : openFailureText(input_name));
+    if (session.failed()) return Status::failure(ExitStatus::toolkit_error, status.message);
+    return Status::failure(status.exit_status, openFailureText(openingFailureName(status, input_name)));
 }
 
 }  // namespace

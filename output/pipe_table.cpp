@@ -115,10 +115,12 @@ Status finishPipeTable(PipeTableWriting& writing, const GraphTables& graph, Cons
     formatRows(writing.table, graph, missing);
     const Status reopened = writing.session->reopened();
     if (!reopened.ok()) {
-        std::string message = writing.session->failed() ? reopened.message : openFailureText(writing.input_name);
+        const bool failed = writing.session->failed();
+        std::string message =
+            failed ? reopened.message : openFailureText(openingFailureName(reopened, writing.input_name));
         writing.table.keepOnly(header_size);
         if (!writing.table.finish()) message += writeFailureText(writing.pipe_table_name);
-        return Status::failure(ExitStatus::toolkit_error, std::move(message));
+        return Status::failure(failed ? ExitStatus::toolkit_error : reopened.exit_status, std::move(message));
     }
     for (const MissingEnd& end : missing) reportMissingEnd(console, end.edge, end.start);
     if (!writing.table.finish()) return Status::failure(ExitStatus::file_error, writeFailureText(writing.pipe_table_name));

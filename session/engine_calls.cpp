@@ -17,4 +17,11 @@ Status status(int code, int error_from) {
     return {};
 }
 
+Status openingStatus(int code, int error_from) {
+    constexpr int report_file_error_code = 303;
+    Status opened = status(code, error_from);
+    if (!opened.ok() && !engineFailed() && code == report_file_error_code) opened.exit_status = ExitStatus::file_error;
+    return opened;
+}
+
 }  // namespace wdn::engine_calls

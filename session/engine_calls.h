@@ -18,4 +18,8 @@ std::string engineText(int code);
 // message once it has failed, else the engine's text for the code.
 Status status(int code, int error_from = first_error_code);
 
+// status() for the code of ENopen, except that a report file the engine cannot create is no
+// fault of the network: exit status 2, as for any output that cannot be written.
+Status openingStatus(int code, int error_from = first_error_code);
+
 }  // namespace wdn::engine_calls

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/beside.h"
+#include "base/console_sink.h"
 #include "session/engine_calls.h"
 #include "toolkit/engine.h"
 #include "toolkit/epanet2.h"
@@ -42,7 +43,7 @@ struct IndexFinder {
 
 Status openNetwork(const std::string& input_name) {
     const std::string report_name = reportFileName(input_name);
-    return engine_calls::status(ENopen(input_name.c_str(), report_name.c_str(), ""), 1);
+    return engine_calls::openingStatus(ENopen(input_name.c_str(), report_name.c_str(), ""), 1);
 }
 
 Status reopenNetwork(const std::string& input_name) {
@@ -222,6 +223,15 @@ Status EngineSession::sampleTotals(size_t link_count, const IdentifierAt& link_i
     return engine_calls::status(0);
 }
 
-void shutdownEngine() { shutdownToolkit(); }
+std::string openingFailureName(const Status& opening, const std::string& input_name) {
+    return opening.exit_status == ExitStatus::file_error ? reportFileName(input_name) : input_name;
+}
+
+Status shutdownEngine() {
+    shutdownToolkit();
+    const EngineOutputFailure failure = takeEngineOutputFailure();
+    if (failure.name.empty()) return {};
+    return Status::failure(ExitStatus::file_error, writeFailureText(failure.name));
+}
 
 }  // namespace wdn

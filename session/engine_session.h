@@ -51,7 +51,8 @@ public:
 
     // Opens `input_name` with its report file on a thread of its own (or, deferred, at the
     // wait); opened() waits for it, or opens now when nothing was started. A failure's message
-    // is the engine's error text, or its failure message once it has failed().
+    // is the engine's error text, or its failure message once it has failed(); a report file
+    // the engine cannot create fails with exit status 2, others with 5.
     void startOpening(const std::string& input_name, std::launch launch = std::launch::async);
     Status opened(const std::string& input_name);
 
@@ -82,8 +83,13 @@ private:
     std::future<Status> reopening_;
 };
 
+// The file an opening's failure is about: the report file when the engine could not create
+// it, else the network.
+std::string openingFailureName(const Status& opening, const std::string& input_name);
+
 // Closes and deletes the engine's project so that its files reach the disk; for main, on
-// the way out of the process.
-void shutdownEngine();
+// the way out of the process. Fails with exit status 2 and the write-failure message of the
+// engine's output file (its report) when one could not be written and put in place.
+Status shutdownEngine();
 
 }  // namespace wdn

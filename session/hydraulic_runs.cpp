@@ -14,7 +14,6 @@ namespace wdn {
 
 namespace {
 
-constexpr int report_file_error_code = 303;
 constexpr int closed_status = 0;
 constexpr int open_status = 1;
 constexpr int flows_afresh = 10;  // ENinitH: initial flows set again, nothing saved
@@ -93,8 +92,7 @@ Status openZoneEngine(EngineSession& session, const std::string& network_name, c
                       EngineView& view) {
     session.checkThread();
     const int code = ENopen(network_name.c_str(), report_name.c_str(), "");
-    Status opened = engine_calls::status(code);
-    if (!opened.ok() && !engineFailed() && code == report_file_error_code) opened.exit_status = ExitStatus::file_error;
+    Status opened = engine_calls::openingStatus(code);
     if (!opened.ok()) return opened;
     view = EngineView{};
     for (size_t n = 0; n < node_count; ++n) {

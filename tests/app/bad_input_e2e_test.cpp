@@ -376,6 +376,63 @@ TEST(BadInput, ADiskThatFillsUpLeavesTheOlderOutputs) {
     }
 }
 
+// EPANET's report file is an output like the others: a link at its name is replaced and the
+// file it pointed to stays as it was; a report that cannot be created or written ends the run
+// with exit status 2 and its own message, not as a network the engine refuses.
+TEST(BadInput, EngineReportFileIsAnOutputLikeTheOthers) {
+    enum class Block { link_outside, directory, writes_fail };
+    struct Case {
+        const char* label;
+        Block block;
+        int exit_status;
+        std::string message;  // before the report's name
+    };
+    const Case cases[] = {
+        {"link to a file outside", Block::link_outside, 0, ""},
+        {"directory at the name", Block::directory, 2, open_failure},
+        {"writes fail", Block::writes_fail, 2, "\nCould not write the file :"},
+    };
+    for (const Case& c : cases) {
+        TempDir folder, elsewhere;
+        const fs::path input = copyInto(testing::examplePath(), folder.path());
+        const std::string report = input.string() + "rpt";
+        const fs::path outside = elsewhere / "outside.txt";
+        writeFile(outside, "outside");
+        if (c.block == Block::link_outside) fs::create_symlink(outside, report);
+        if (c.block == Block::directory) fs::create_directory(report);
+        std::vector<std::string> command = {input.string(), "4", "1", "1", "1.0", "0", "5"};
+        ProcessResult result;
+        if (c.block == Block::writes_fail) {
+            // Every file write fails (EFBIG); the console is a pipe and is not limited.
+            command.insert(command.begin(), {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\"",
+                                             WDNPART_BINARY});
+            result = testing::runProgram("/bin/sh", command, folder.path());
+        } else {
+            result = runTool(folder.path(), command);
+        }
+        expectRanCleanly(result, c.label);
+        EXPECT_EQ(result.exit_status, c.exit_status) << c.label << result.standard_error;
+        if (!c.message.empty()) {
+            EXPECT_NE(result.standard_error.find(c.message + report + "\n(Fatal Error!)"), std::string::npos)
+                << c.label << result.standard_error;
+        }
+        EXPECT_EQ(result.standard_error.find(open_failure + input.string() + "\n"), std::string::npos) << c.label;
+        EXPECT_EQ(readFile(outside), "outside") << c.label;
+        if (c.block == Block::link_outside) {
+            EXPECT_FALSE(fs::is_symlink(report)) << c.label;
+            EXPECT_NE(readFile(report).find("E P A N E T"), std::string::npos) << c.label;
+        }
+        if (c.block == Block::writes_fail) {
+            EXPECT_FALSE(fs::exists(report)) << c.label;
+        }
+        size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder.path())) ++entries;
+        // The input, the report (or the directory at its name) and the three tables at most.
+        EXPECT_LE(entries, 5u) << c.label << ": a temporary was left";
+        EXPECT_EQ(readFile(input), readFile(testing::examplePath())) << c.label;
+    }
+}
+
 // All three outputs blocked at once, in mixed ways: each says so, in the order of the
 // writers (network copy, pipe table, node table), whatever the writers do meanwhile.
 TEST(BadInput, SeveralOutputsThatCannotBeWrittenAreReportedInOrder) {

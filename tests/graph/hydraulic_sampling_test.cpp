@@ -282,9 +282,10 @@ TEST(HydraulicSampling, ANetworkTheToolkitCannotOpenEndsTheRun) {
         EXPECT_EQ(sampled.status.exit_status, ExitStatus::toolkit_error) << c.label;
         EXPECT_EQ(sampled.standard_error, "\nCould not open the file :" + c.input.string() + "\n(Fatal Error!)")
             << c.label;
-        EXPECT_EQ(fs::is_regular_file(c.input.string() + "rpt"), c.report_created) << c.label;
     }
+    // A report reaches its name when the engine closes it.
     ENclose();
+    for (const auto& c : cases) EXPECT_EQ(fs::is_regular_file(c.input.string() + "rpt"), c.report_created) << c.label;
 }
 
 }  // namespace
