@@ -8,9 +8,14 @@ uint64_t keyOf(uint32_t node, uint32_t neighbour) { return (uint64_t{node} << 32
 }  // namespace
 
 size_t AdjacencyPairs::slotOf(uint64_t key) const {
-    // Fibonacci hashing spreads the grid-like numbering of neighbours over the table.
+    // splitmix64's finaliser: every bit of both node numbers reaches the slot's bits, so
+    // the grid-like numbering of neighbours does not cluster.
+    uint64_t mixed = key;
+    mixed = (mixed ^ (mixed >> 30)) * 0xbf58476d1ce4e5b9u;
+    mixed = (mixed ^ (mixed >> 27)) * 0x94d049bb133111ebu;
+    mixed ^= mixed >> 31;
     const size_t mask = slots_.size() - 1;
-    size_t slot = static_cast<size_t>((key * 0x9e3779b97f4a7c15u) >> 20) & mask;
+    size_t slot = static_cast<size_t>(mixed) & mask;
     while (slots_[slot] != 0 && slots_[slot] != key) slot = (slot + 1) & mask;
     return slot;
 }
