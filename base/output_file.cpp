@@ -70,11 +70,6 @@ std::string randomSuffix() {
     return suffix;
 }
 
-bool isDirectory(const std::string& name) {
-    struct stat status {};
-    return lstat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 // The folder holding `name`, for syncing a rename into it.
 std::string folderOf(const std::string& name) {
     const size_t slash = name.rfind('/');
@@ -146,7 +141,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       temporary_(std::move(other.temporary_)),
       descriptor_(std::exchange(other.descriptor_, -1)),
       registry_slot_(std::exchange(other.registry_slot_, -1)),
-      failed_(other.failed_) {}
+      failed_(other.failed_),
+      writes_through_(other.writes_through_) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
@@ -156,20 +152,32 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         descriptor_ = std::exchange(other.descriptor_, -1);
         registry_slot_ = std::exchange(other.registry_slot_, -1);
         failed_ = other.failed_;
+        writes_through_ = other.writes_through_;
     }
     return *this;
 }
 
 OutputFile::~OutputFile() { discard(); }
 
-bool OutputFile::create(const std::string& target) {
+bool OutputFile::create(const std::string& target, int access) {
     discard();
     failed_ = false;
-    if (isDirectory(target)) {
+    writes_through_ = false;
+    struct stat existing {};
+    const bool exists = lstat(target.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) {
         errno = EISDIR;
         return false;
     }
     target_ = target;
+    // A rename would put a regular file where the device or FIFO stood (/dev/null, for root).
+    if (exists && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) {
+        descriptor_ = open(target.c_str(), access | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (descriptor_ < 0) return false;
+        struct stat opened {};
+        if (fstat(descriptor_, &opened) == 0 && !S_ISREG(opened.st_mode)) return writes_through_ = true;
+        close(std::exchange(descriptor_, -1));  // replaced by a regular file meanwhile
+    }
     // No signal may come between the file's creation and its registration: it would stay behind.
     if (!beginTemporaryCreation()) {
         errno = EINTR;
@@ -177,7 +185,7 @@ bool OutputFile::create(const std::string& target) {
     }
     for (int attempt = 0; attempt < 100 && descriptor_ < 0; ++attempt) {
         temporary_ = target + ".tmp" + randomSuffix();
-        descriptor_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        descriptor_ = open(temporary_.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (descriptor_ < 0 && errno != EEXIST) break;
     }
     const int error = errno;
@@ -213,6 +221,7 @@ bool OutputFile::truncate(size_t size) {
 bool OutputFile::commit() {
     if (descriptor_ < 0) return false;
     bool ok = !failed_;
+    if (writes_through_) return close(std::exchange(descriptor_, -1)) == 0 && ok;
     ok = fsync(descriptor_) == 0 && ok;
     ok = close(std::exchange(descriptor_, -1)) == 0 && ok;
     ok = ok && rename(temporary_.c_str(), target_.c_str()) == 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <fcntl.h>
+
 #include <cstddef>
 #include <string>
 
@@ -11,6 +13,8 @@ namespace wdn {
 // replaced, never written through. A killed run therefore leaves the target absent, as it
 // was, or complete. The temporary is removed when the file is discarded or destroyed
 // uncommitted, and by the handlers of `guardOutputs` when a signal ends the process.
+// A device, FIFO or socket standing at the target is no file to replace: it is opened and
+// written through, and committing only closes it.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -20,10 +24,14 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();
 
-    // Creates the temporary for `target`; false (errno set) when the folder cannot take it or
-    // the target is a directory, which a rename could not replace either.
-    bool create(const std::string& target);
+    // Creates the temporary for `target`, opened with `access` (O_WRONLY or O_RDWR), or opens
+    // the device at `target`; false (errno set) when the folder cannot take it or the target is
+    // a directory, which a rename could not replace either.
+    bool create(const std::string& target, int access = O_WRONLY);
     bool isOpen() const { return descriptor_ >= 0; }
+    // For a writer that reads, seeks and writes on its own (the engine's host layer).
+    int descriptor() const { return descriptor_; }
+    const std::string& target() const { return target_; }
     // Where another writer (the engine) may write the contents instead.
     const std::string& temporaryName() const { return temporary_; }
 
@@ -47,6 +55,7 @@ private:
     int descriptor_ = -1;
     int registry_slot_ = -1;
     bool failed_ = false;
+    bool writes_through_ = false;  // a device or FIFO at the target: no temporary
 };
 
 // The process's signal dispositions for writing outputs, set once by main: SIGINT, SIGTERM,

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 
-#include "base/output_file.h"
 #include "session/engine_calls.h"
 #include "toolkit/engine.h"
 #include "toolkit/epanet2.h"
@@ -186,13 +184,13 @@ Status runHydraulicSteps(EngineSession& session, const EngineView& view, const S
 
 Status saveEngineNetwork(EngineSession& session, const std::string& file_name) {
     session.checkThread();
-    OutputFile file;
-    if (!file.create(file_name)) return Status::failure(ExitStatus::file_error, std::strerror(errno));
-    const uint64_t failures = engineWriteFailures();
-    Status saved = engine_calls::status(ENsaveinpfile(file.temporaryName().c_str()));
-    if (!saved.ok()) return saved;
-    if (engineWriteFailures() != failures || !file.commit()) return Status::failure(ExitStatus::file_error, "");
-    return saved;
+    takeEngineOutputFailure();  // one left from an earlier file is not this one's
+    const int code = ENsaveinpfile(file_name.c_str());
+    const EngineOutputFailure failure = takeEngineOutputFailure();
+    if (!failure.name.empty() && !engineFailed()) {
+        return Status::failure(ExitStatus::file_error, failure.created ? std::strerror(failure.error) : "");
+    }
+    return engine_calls::status(code);
 }
 
 void closeZoneEngine(EngineSession& session) {

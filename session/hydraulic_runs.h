@@ -98,10 +98,10 @@ Status setDuration(EngineSession& session, long duration_seconds);
 Status runHydraulicSteps(EngineSession& session, const EngineView& view, const StepWatch& watch, RunEnd& end);
 
 // Writes the engine's network, with its current initial statuses, in .inp form, whole or not
-// at all: the engine saves it under the temporary name of an OutputFile, which then takes the
-// file's own name, so the engine never writes through a name planted there. A name the file
-// cannot take, or a write of the engine's that failed there (a full disk; the engine does not
-// check its writes), fails with exit status 2, the message then the system's reason or empty.
+// at all: the host layer writes a file the engine creates afresh as an OutputFile. A name the
+// file cannot take, or a write of the engine's that failed there (a full disk; the engine does
+// not check its writes), fails with exit status 2, the message then the system's reason or
+// empty.
 Status saveEngineNetwork(EngineSession& session, const std::string& file_name);
 
 // Ends the engine's use of the network.

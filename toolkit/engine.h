@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 namespace wdn {
@@ -16,15 +15,13 @@ bool engineFailed();
 // "\nThe EPANET engine failed: " followed by the trap's description.
 std::string engineFailureMessage();
 
-// How many of the engine's writes to its files (not the consoles) have failed or fallen short
-// so far; EPANET itself does not check them, so a caller compares the count around a call.
-uint64_t engineWriteFailures();
 // An output file of the engine (its report, a saved network) that could not be created, or
 // not written and put in place, since the last call: its name as the engine was given it.
 // The first such file only; the call forgets it.
 struct EngineOutputFailure {
     std::string name;      // empty: every output went through
     bool created = false;  // true: it could not even be created
+    int error = 0;         // the system's errno for it
 };
 EngineOutputFailure takeEngineOutputFailure();
 

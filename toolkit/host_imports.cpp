@@ -154,12 +154,9 @@ struct GuestFile {
     int host = -1;        // -1: free
     uint32_t flags = 0;   // the guest's open flags, for F_GETFL
     bool console = false; // 0, 1, 2: shared with the tool, never closed by the guest
-    // An output the guest replaces (its report, a saved network): written under `temporary`
-    // beside `target` and renamed over it at the close, so that the target is either the old
-    // file or the whole new one, and a symbolic link there is replaced, never followed.
-    std::string target;     // empty: a plain file
-    std::string temporary;
-    bool write_failed = false;
+    // An output the guest creates afresh (its report, a saved network), put in place at the
+    // close: the target is either the old file or the whole new one (see OutputFile).
+    OutputFile output;
 };
 constexpr size_t guest_fd_limit = 64;
 
@@ -169,6 +166,7 @@ struct TemporaryFile {
     bool present = false;
     int registry_slot = -1;
 };
+
 GuestFile plainFile(int host_fd, uint32_t flags, bool console) {
     GuestFile file;
     file.host = host_fd;
@@ -188,11 +186,8 @@ struct Host {
     // guest's own lies there now. EPANET reserves its temporary names with mkstemp in the
     // working folder, removes the files at once and creates them again when it needs them.
     std::vector<TemporaryFile> temporary_files;
-    // Writes to the guest's files that failed or fell short: the engine itself does not check.
-    uint64_t write_failures = 0;
     const char* stop_reason = nullptr;
     EngineOutputFailure output_failure;  // the first of the guest's outputs that failed
-    unsigned temporary_count = 0;  // for unique temporary names
     AdjacencyPairs adjacency;     // during the symbolic factorisation only
     bool adjacency_walk = false;  // the set could not grow: answer by walking the lists
 };
@@ -215,26 +210,22 @@ int32_t freeGuestFd(uint32_t lowest) {
     return -1;
 }
 
-void noteOutputFailure(const std::string& name, bool created) {
+void noteOutputFailure(const std::string& name, bool created, int error) {
     EngineOutputFailure& failure = host().output_failure;
-    if (failure.name.empty()) failure = EngineOutputFailure{name, created};
+    if (failure.name.empty()) failure = EngineOutputFailure{name, created, error};
 }
 
 // Releases a slot; the consoles are shared with the tool and stay open on the host side. An
-// output the guest replaces reaches the disk (fsync) before it is renamed into place; on any
-// failure its temporary goes and the failure is kept.
+// output the guest creates afresh is committed; on a failure its temporary goes and the
+// failure is kept.
 int releaseSlot(GuestFile& file) {
     int result = 0;
-    if (!file.temporary.empty()) {
-        bool written = !file.write_failed && fsync(file.host) == 0;
-        result = close(file.host);
-        written = written && result == 0 && rename(file.temporary.c_str(), file.target.c_str()) == 0;
-        if (!written) {
+    if (file.output.isOpen()) {
+        if (!file.output.commit()) {
             const int error = errno;
-            unlink(file.temporary.c_str());
-            noteOutputFailure(file.target, false);
+            noteOutputFailure(file.output.target(), false, error);
             errno = error;
-            if (result == 0) result = -1;
+            result = -1;
         }
     } else if (!file.console) {
         result = close(file.host);
@@ -439,7 +430,6 @@ uint8_t* guestBytes(uint32_t address) { return host().module.w2c_memory.data + a
 
 const char* stopReason() { return host().stop_reason; }
 
-
 void discardInstance() {
     Host& state = host();
     if (!state.created) return;
@@ -478,7 +468,6 @@ void releaseGuestFiles() {
 
 namespace wdn {
 
-uint64_t engineWriteFailures() { return engine::host().write_failures; }
 EngineOutputFailure takeEngineOutputFailure() {
     return std::exchange(engine::host().output_failure, EngineOutputFailure{});
 }
@@ -490,31 +479,19 @@ using namespace wdn::engine;
 namespace wdn::engine {
 namespace {
 
-// The guest creates `path` afresh (fopen "w"): a new file under a temporary name in the same
-// folder takes its writes. A directory at the name cannot be replaced, as fopen would say.
-u32 openReplacement(uint32_t fd, const char* path, uint32_t flags, int host_flags, mode_t mode) {
-    struct stat existing {};
-    if (lstat(path, &existing) == 0 && S_ISDIR(existing.st_mode)) {
-        noteOutputFailure(path, true);
-        return syscallFailure(guest_errno::isdir);
+// The guest creates `path` afresh (fopen "w"): an output file takes its writes. A directory
+// at the name cannot be replaced, as fopen would say.
+u32 openReplacement(uint32_t fd, const char* path, uint32_t flags, int host_flags) {
+    GuestFile file = plainFile(-1, flags, false);
+    if (!file.output.create(path, host_flags & O_ACCMODE)) {
+        const int error = errno;
+        noteOutputFailure(path, true, error);
+        errno = error;
+        return syscallFailureFromHost();
     }
-    for (;;) {
-        const std::string temporary = std::string(path) + ".tmp-" + std::to_string(getpid()) + "-" +
-                                      std::to_string(++host().temporary_count);
-        const int host_fd = open(temporary.c_str(), (host_flags & ~O_TRUNC) | O_EXCL | O_NOFOLLOW, mode);
-        if (host_fd >= 0) {
-            GuestFile& file = host().files[fd];
-            file = plainFile(host_fd, flags, false);
-            file.target = path;
-            file.temporary = temporary;
-            return fd;
-        }
-        if (errno != EEXIST) {
-            const uint32_t failure = syscallFailureFromHost();
-            noteOutputFailure(path, true);
-            return failure;
-        }
-    }
+    file.host = file.output.descriptor();
+    host().files[fd] = std::move(file);
+    return fd;
 }
 
 }  // namespace
@@ -541,7 +518,7 @@ u32 Z_envZ___syscall_openat(Z_env_instance_t*, u32 dirfd, u32 path_address, u32 
     const bool replaces = creates && (flags & guest_open::truncate) && !(flags & guest_open::exclusive) &&
                           (flags & guest_open::access_mode) != guest_open::read_only && host_dirfd == AT_FDCWD &&
                           temporaryFile(absolutePath(host_dirfd, path)) == nullptr;
-    if (replaces) return openReplacement(static_cast<uint32_t>(fd), path, flags, host_flags, mode);
+    if (replaces) return openReplacement(static_cast<uint32_t>(fd), path, flags, host_flags);
     if (creates && !wdn::beginTemporaryCreation()) return syscallFailure(guest_errno::intr);
     int host_fd = openat(host_dirfd, path, host_flags, mode);
     const int open_errno = errno;
@@ -743,10 +720,12 @@ u32 Z_wasi_snapshot_preview1Z_fd_write(Z_wasi_snapshot_preview1_instance_t*, u32
                                        u32 result) {
     GuestFile* file = guestFile(fd);
     return transfer(fd, iovs, count, result, [file](int host_fd, uint8_t* bytes, uint32_t length) {
-        const ssize_t written = write(host_fd, bytes, length);
-        if (written < 0) file->write_failed = true;
-        if (host_fd > STDERR_FILENO && written < static_cast<ssize_t>(length)) ++host().write_failures;
-        return written;
+        if (file != nullptr && file->output.isOpen()) {
+            // Every byte or a failure that the close reports: the engine does not check.
+            return file->output.write(reinterpret_cast<const char*>(bytes), length) ? static_cast<ssize_t>(length)
+                                                                                   : ssize_t{-1};
+        }
+        return write(host_fd, bytes, length);
     });
 }
 

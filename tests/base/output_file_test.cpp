@@ -107,6 +107,7 @@ TEST(OutputFile, AFileNotCommittedLeavesItsNameAsItWas) {
 
 TEST(OutputFile, NamesThatCannotTakeAFile) {
     TempDir folder;
+    const testing::NonRegularFiles special(folder.path(), "x");
     fs::create_directory(folder / "taken");
     writeFile(folder / "taken" / "inside", "kept\n");
     const struct {
@@ -117,6 +118,7 @@ TEST(OutputFile, NamesThatCannotTakeAFile) {
         {"a directory", folder / "taken", EISDIR},
         {"in a folder that does not exist", folder / "absent" / "out.txt", ENOENT},
         {"in a file instead of a folder", folder / "taken" / "inside" / "out.txt", ENOTDIR},
+        {"a socket, which no file replaces", special.socket, ENXIO},
     };
     for (const auto& c : cases) {
         OutputFile file;
@@ -126,7 +128,23 @@ TEST(OutputFile, NamesThatCannotTakeAFile) {
         EXPECT_FALSE(file.commit()) << c.label;
     }
     EXPECT_EQ(readFile(folder / "taken" / "inside"), "kept\n");
-    EXPECT_EQ(unexpectedNames(folder.path(), {"taken"}), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_socket(fs::symlink_status(special.socket)));
+    EXPECT_EQ(unexpectedNames(folder.path(), {"taken", "x.fifo", "x.socket"}), std::vector<std::string>{});
+}
+
+// A FIFO or device at the name (/dev/null given as an output) is written through and stays
+// what it was: a rename would put a regular file in its place.
+TEST(OutputFile, AFifoAtTheNameIsWrittenThroughNotReplaced) {
+    TempDir folder;
+    const fs::path target = folder / "out.fifo";
+    testing::DrainedFifo fifo(target);
+    OutputFile file;
+    ASSERT_TRUE(file.create(target.string()));
+    EXPECT_TRUE(writeWhole(file, new_text));
+    EXPECT_TRUE(file.commit());
+    EXPECT_EQ(fifo.finish(), new_text);
+    EXPECT_TRUE(fifo.stillAFifo());
+    EXPECT_EQ(unexpectedNames(folder.path(), {"out.fifo"}), std::vector<std::string>{});
 }
 
 TEST(OutputFile, TakingBytesBackKeepsWhatCameBefore) {
@@ -141,8 +159,7 @@ TEST(OutputFile, TakingBytesBackKeepsWhatCameBefore) {
     EXPECT_EQ(readFile(target), "head\ntail\n");
 }
 
-// Contents written under the temporary name by another writer (as the engine saves a network)
-// become the file, also when that writer replaced the temporary by a file of its own.
+// Contents written under the temporary name by another writer become the file, also when that writer replaced the temporary by a file of its own.
 TEST(OutputFile, ContentsWrittenElsewhereUnderTheTemporaryName) {
     TempDir folder;
     const fs::path target = folder / "net.inp";

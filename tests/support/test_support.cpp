@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -235,6 +236,45 @@ NonRegularFiles::NonRegularFiles(const std::filesystem::path& folder, const std:
 }
 
 NonRegularFiles::~NonRegularFiles() { close(socket_descriptor_); }
+
+DrainedFifo::DrainedFifo(const std::filesystem::path& name) : name_(name) {
+    if (mkfifo(name_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+    // Reaches the FIFO even once a file has been renamed over its name, without opening it.
+    handle_ = open(name_.c_str(), O_PATH | O_CLOEXEC);
+    if (handle_ < 0) throw std::runtime_error("cannot hold the FIFO");
+    reader_ = std::thread([this] {
+        const int descriptor = open(("/proc/self/fd/" + std::to_string(handle_)).c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0) return done_.store(true);
+        char buffer[4096];
+        ssize_t got;
+        while ((got = read(descriptor, buffer, sizeof buffer)) > 0) bytes_.append(buffer, static_cast<size_t>(got));
+        close(descriptor);
+        done_.store(true);
+    });
+}
+
+DrainedFifo::~DrainedFifo() {
+    finish();
+    close(handle_);
+}
+
+std::string DrainedFifo::finish() {
+    if (reader_.joinable()) {
+        // Opening both ends never blocks and lets a reader that saw no writer yet read its end.
+        while (!done_.load()) {
+            const int release = open(("/proc/self/fd/" + std::to_string(handle_)).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (release >= 0) close(release);
+        }
+        reader_.join();
+    }
+    return bytes_;
+}
+
+bool DrainedFifo::stillAFifo() const {
+    struct stat status {};
+    return lstat(name_.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
 
 std::vector<std::string> unexpectedNames(const std::filesystem::path& folder, const std::vector<std::string>& expected) {
     std::vector<std::string> names;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace wdn::testing {
@@ -58,6 +60,27 @@ public:
 
 private:
     int socket_descriptor_ = -1;
+};
+
+// A FIFO at `name` that a thread of its own drains, for an output written through it.
+class DrainedFifo {
+public:
+    explicit DrainedFifo(const std::filesystem::path& name);
+    ~DrainedFifo();
+    DrainedFifo(const DrainedFifo&) = delete;
+    DrainedFifo& operator=(const DrainedFifo&) = delete;
+    // Every byte read once the writers have closed it; a reader still waiting for a writer
+    // is released.
+    std::string finish();
+    // True while a FIFO (not a file put in its place) stands at the name.
+    bool stillAFifo() const;
+
+private:
+    std::filesystem::path name_;
+    std::string bytes_;
+    int handle_ = -1;
+    std::atomic<bool> done_{false};
+    std::thread reader_;
 };
 
 // The names in `folder` that are not in `expected` (temporaries left behind, for instance).

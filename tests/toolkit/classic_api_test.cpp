@@ -119,6 +119,35 @@ TEST(ClassicOpen, ReportOfRejectedNetworkReachesTheDisk) {
     }
 }
 
+// A FIFO or device named as the engine's report or saved network (the zone design gives
+// /dev/null as its report) receives the text and stays what it was, never replaced by a file.
+TEST(ClassicOpen, AFifoAsReportOrSavedNetworkIsWrittenThrough) {
+    {
+        InFolder folder;
+        const auto input = (folder / "net.inp").string();
+        testing::writeFile(input, network_with_undefined_node);
+        testing::DrainedFifo report(input + "rpt");
+        ASSERT_EQ(ENopen(input.c_str(), (input + "rpt").c_str(), ""), 200);
+        ENclose();
+        EXPECT_NE(report.finish().find("Error 203: undefined node J4 in [PIPES] section"), std::string::npos);
+        EXPECT_TRUE(report.stillAFifo());
+        EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"net.inp", "net.inprpt"}));
+    }
+    {
+        InFolder folder;
+        const auto input = testing::sharedNetworkPath("Net1.inp").string();
+        const auto report = (folder / "Net1.inprpt").string();
+        const auto saved_name = (folder / "saved.inp").string();
+        testing::DrainedFifo saved(saved_name);
+        ASSERT_EQ(ENopen(input.c_str(), report.c_str(), ""), 0);
+        EXPECT_EQ(ENsaveinpfile(saved_name.c_str()), 0);
+        EXPECT_NE(saved.finish().find("[PIPES]"), std::string::npos);
+        EXPECT_TRUE(saved.stillAFifo());
+        ENclose();
+        EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"Net1.inprpt", "saved.inp"}));
+    }
+}
+
 TEST(ClassicOpen, ReopeningRunsTheSameSimulation) {
     InFolder folder;
     auto input = testing::sharedNetworkPath("Net1.inp").string();
