@@ -48,8 +48,6 @@ public:
     void discard();
 
 private:
-    void release();
-
     std::string target_;
     std::string temporary_;
     int descriptor_ = -1;
