@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/console_sink.h"
 #include "network/network_input.h"
 #include "network/reading_phase.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -17,10 +18,8 @@
 #include "toolkit/epanet2.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool silenced = (wdn::fuzzing::silenceConsole(), true);
     static const std::string input_name = wdn::fuzzing::scratchPath(".agreement.inp");
     static const std::string report_name = input_name + "rpt";
-    (void)silenced;
 
     wdn::NetworkInput input;
     input.bytes.assign(reinterpret_cast<const char*>(data), size);
@@ -31,8 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ENopen(input_name.c_str(), report_name.c_str(), "") < 100) {
         const wdn::testing::ElementCounts engine = wdn::testing::engineCounts();
         wdn::NetworkTables network;
+        wdn::QuietConsole console;
         wdn::buildSectionKeywords(network);
-        wdn::readNetworkSections(input, network);
+        wdn::readNetworkSections(input, network, console);
         const wdn::testing::ElementCounts reader = wdn::testing::readerCounts(network);
         if (!(reader == engine)) {
             std::fprintf(stderr, "the reader finds %s, the engine %s\n", reader.text().c_str(), engine.text().c_str());
