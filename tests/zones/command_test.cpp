@@ -439,9 +439,7 @@ TEST(ZonesFigures, MachineReadableResultsLoadInPython) {
         "print(list(zones['inlet_links'].fillna('')), sorted((b['id'], b['role']) for b in summary['boundary_links']))\n"
         "print(summary['settings']['required_pressure'], summary['settings']['pressure_unit'],\n"
         "      summary['runs']['after_closing']['completed'], summary['global']['unsupplied_junctions'])\n";
-    testing::writeFile(dir / "load.py", script);
-    const ProcessResult python = testing::runProgram(
-        WDNPART_PYTHON3, {WDNPART_PYTHON3, "load.py", "z.zones.csv", "z.summary.json"}, dir.path());
+    const ProcessResult python = testing::runPython(dir.path(), script, {"z.zones.csv", "z.summary.json"});
     ASSERT_EQ(python.exit_status, 0) << WDNPART_PYTHON3 << ": " << python.standard_error;
     EXPECT_EQ(python.standard_output,
               "2 [0, 1] [0, 1]\n"

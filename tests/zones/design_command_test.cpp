@@ -116,9 +116,7 @@ TEST(DesignCommand, BoundaryTableAndSummaryLoadInPython) {
         "print(list(table.columns))\n"
         "print(list(table['id']), list(table['role']), table['mean_flow'].dtype, list(table['diameter']))\n"
         "print([(z['zone'], z['fed_by'], z['inlets'], z['passes']) for z in summary['zones']])\n";
-    testing::writeFile(dir / "load.py", script);
-    const ProcessResult python = testing::runProgram(
-        WDNPART_PYTHON3, {WDNPART_PYTHON3, "load.py", "net.boundary.csv", "net.summary.json"}, dir.path());
+    const ProcessResult python = testing::runPython(dir.path(), script, {"net.boundary.csv", "net.summary.json"});
     ASSERT_EQ(python.exit_status, 0) << WDNPART_PYTHON3 << ": " << python.standard_error;
     EXPECT_EQ(python.standard_output,
               "['id', 'from_zone', 'to_zone', 'role', 'mean_flow', 'diameter']\n"

@@ -41,4 +41,16 @@ inline bool pipeSavedClosed(const std::string& inp, const std::string& pipe) {
     return at != std::string::npos && inp.substr(at, inp.find('\n', at + 1) - at).find("CLOSED") != std::string::npos;
 }
 
+#ifdef WDNPART_PYTHON3
+// Runs `script` with Debian's Python in `folder` on the given files, as a user loading the
+// outputs would.
+inline ProcessResult runPython(const std::filesystem::path& folder, const std::string& script,
+                               const std::vector<std::string>& files) {
+    writeFile(folder / "load.py", script);
+    std::vector<std::string> argv = {WDNPART_PYTHON3, "load.py"};
+    argv.insert(argv.end(), files.begin(), files.end());
+    return runProgram(WDNPART_PYTHON3, argv, folder);
+}
+#endif
+
 }  // namespace wdn::testing
