@@ -1,56 +1,58 @@
 #include "toolkit/adjacency_pairs.h"
 
+#include <algorithm>
+
 namespace wdn::engine {
 namespace {
 
-uint64_t keyOf(uint32_t node, uint32_t neighbour) { return (uint64_t{node} << 32) | neighbour; }
+constexpr uint32_t first_capacity = 8;
 
 }  // namespace
 
-size_t AdjacencyPairs::slotOf(uint64_t key) const {
-    // splitmix64's finaliser: every bit of both node numbers reaches the slot's bits, so
-    // the grid-like numbering of neighbours does not cluster.
-    uint64_t mixed = key;
-    mixed = (mixed ^ (mixed >> 30)) * 0xbf58476d1ce4e5b9u;
-    mixed = (mixed ^ (mixed >> 27)) * 0x94d049bb133111ebu;
-    mixed ^= mixed >> 31;
-    const size_t mask = slots_.size() - 1;
-    size_t slot = static_cast<size_t>(mixed) & mask;
-    while (slots_[slot] != 0 && slots_[slot] != key) slot = (slot + 1) & mask;
-    return slot;
+size_t AdjacencyPairs::slotOf(const Table& table, uint32_t neighbour) const {
+    // Fibonacci hashing: neighbours numbered close together spread over the table.
+    const uint32_t mask = table.capacity - 1;
+    uint32_t slot = (neighbour * 0x9e3779b1u) & mask;
+    while (arena_[table.offset + slot] != 0 && arena_[table.offset + slot] != neighbour) slot = (slot + 1) & mask;
+    return table.offset + slot;
 }
 
 bool AdjacencyPairs::contains(uint32_t node, uint32_t neighbour) const {
-    if (slots_.empty()) return false;
-    const uint64_t key = keyOf(node, neighbour);
-    return slots_[slotOf(key)] == key;
+    if (node >= tables_.size() || tables_[node].capacity == 0) return false;
+    return arena_[slotOf(tables_[node], neighbour)] == neighbour;
+}
+
+AdjacencyPairs::Table& AdjacencyPairs::tableOf(uint32_t node) {
+    if (node >= tables_.size()) tables_.resize(std::max<size_t>(node + 1, 2 * tables_.size()));
+    return tables_[node];
 }
 
 void AdjacencyPairs::insert(uint32_t node, uint32_t neighbour) {
-    if (2 * (count_ + 1) > slots_.size()) {
-        std::vector<uint64_t> old(slots_.empty() ? 1024 : 2 * slots_.size(), 0);
-        old.swap(slots_);
-        for (uint64_t key : old) {
-            if (key != 0) slots_[slotOf(key)] = key;
+    Table& table = tableOf(node);
+    if (2 * (table.count + 1) > table.capacity) {
+        // The grown table goes to the arena's end; the old slots stay unused, which at most
+        // doubles the arena.
+        const Table old = table;
+        table.capacity = old.capacity == 0 ? first_capacity : 2 * old.capacity;
+        table.offset = arena_.size();
+        arena_.resize(arena_.size() + table.capacity, 0);
+        for (uint32_t i = 0; i < old.capacity; ++i) {
+            const uint32_t kept = arena_[old.offset + i];
+            if (kept != 0) arena_[slotOf(table, kept)] = kept;
         }
     }
-    const uint64_t key = keyOf(node, neighbour);
-    uint64_t& slot = slots_[slotOf(key)];
+    uint32_t& slot = arena_[slotOf(table, neighbour)];
     if (slot == 0) {
-        slot = key;
-        ++count_;
+        slot = neighbour;
+        ++table.count;
     }
 }
 
-void AdjacencyPairs::markListed(uint32_t node) {
-    if (node >= listed_.size()) listed_.resize(node + 1, false);
-    listed_[node] = true;
-}
+void AdjacencyPairs::markListed(uint32_t node) { tableOf(node).listed = true; }
 
 void AdjacencyPairs::clear() {
-    slots_ = {};
-    listed_ = {};
-    count_ = 0;
+    tables_ = {};
+    arena_ = {};
 }
 
 }  // namespace wdn::engine

@@ -7,26 +7,35 @@
 namespace wdn::engine {
 
 // The (node, neighbour) pairs of the engine's adjacency lists during its symbolic
-// factorisation, so that "is j on i's list" is answered in constant time. Open addressing
-// with linear probing; node numbers are positive, so the all-zero key marks a free slot.
+// factorisation, so that "is j on i's list" is answered in constant time. The factorisation
+// asks about one node's list many times in a row, so every node has its own small
+// open-addressing table (linear probing) in one arena: those questions stay in cache. Node
+// numbers are positive, so 0 marks a free slot.
 class AdjacencyPairs {
 public:
     bool contains(uint32_t node, uint32_t neighbour) const;
     void insert(uint32_t node, uint32_t neighbour);
 
     // Whether the pairs of `node`'s list are all in the set.
-    bool listed(uint32_t node) const { return node < listed_.size() && listed_[node]; }
+    bool listed(uint32_t node) const { return node < tables_.size() && tables_[node].listed; }
     void markListed(uint32_t node);
 
     // Forgets everything and frees the memory.
     void clear();
 
 private:
-    size_t slotOf(uint64_t key) const;
+    struct Table {
+        size_t offset = 0;
+        uint32_t capacity = 0;  // a power of two, or 0
+        uint32_t count = 0;
+        bool listed = false;
+    };
 
-    std::vector<uint64_t> slots_;
-    size_t count_ = 0;
-    std::vector<bool> listed_;
+    Table& tableOf(uint32_t node);
+    size_t slotOf(const Table& table, uint32_t neighbour) const;
+
+    std::vector<Table> tables_;
+    std::vector<uint32_t> arena_;
 };
 
 }  // namespace wdn::engine
