@@ -10,9 +10,14 @@ constexpr uint32_t first_capacity = 8;
 }  // namespace
 
 size_t AdjacencyPairs::slotOf(const Table& table, uint32_t neighbour) const {
-    // Fibonacci hashing: neighbours numbered close together spread over the table.
+    // A full 32-bit mix (lowbias32) before the mask: the low bits of neighbour numbers
+    // that differ by multiples of a grid's row length alone would collide.
+    uint32_t mixed = neighbour;
+    mixed = (mixed ^ (mixed >> 16)) * 0x7feb352du;
+    mixed = (mixed ^ (mixed >> 15)) * 0x846ca68bu;
+    mixed ^= mixed >> 16;
     const uint32_t mask = table.capacity - 1;
-    uint32_t slot = (neighbour * 0x9e3779b1u) & mask;
+    uint32_t slot = mixed & mask;
     while (arena_[table.offset + slot] != 0 && arena_[table.offset + slot] != neighbour) slot = (slot + 1) & mask;
     return table.offset + slot;
 }
