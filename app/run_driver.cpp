@@ -5,6 +5,7 @@
 
 #include "app/messages.h"
 #include "base/beside.h"
+#include "base/freed_memory.h"
 #include "graph/graph_phase.h"
 #include "network/reading_phase.h"
 #include "output/writers.h"
@@ -45,13 +46,19 @@ bool openNetworkInput(const std::string& input_name, NetworkInput& input, Consol
 
 Status runGraphPhase(Run& run, Console& console) {
     startPhase(run, "graph tables + adjacency");
-    buildGraphTables(run.network, run.parameters.pump_diameter_factor, run.graph);
+    buildGraphTables(*run.network, run.parameters.pump_diameter_factor, run.graph);
+    run.network.reset();
+    returnFreedMemory();
     buildAdjacencyLists(run.graph);
     startPhase(run, "graph arrays");
     const Status sampling = buildGraphArrays(run.parameters, run.graph, run.arrays, run.session, console);
     if (!sampling.ok()) return sampling;
     startPhase(run, "METIS");
-    return runPartitioner(run.parameters, run.arrays, run.graph, console);
+    const Status partitioned = runPartitioner(run.parameters, run.arrays, run.graph, console);
+    // The zones are in the vertex table now; the outputs read the tables alone.
+    run.arrays = GraphArrays();
+    returnFreedMemory();
+    return partitioned;
 }
 
 // The engine's work dominates a run of a large network; the tool's own work that does not
@@ -90,11 +97,20 @@ RunStatus runPhases(Run& run, Console& console) {
         return status;
     }
     run.session.startOpening(run.parameters.input_name, run.beside);
-    buildSectionKeywords(run.network);
-    status.failures += readNetworkSections(run.input, run.network, console);
-    std::future<TextOutput> network_copy = startBeside(run.beside, formatNetworkCopy, std::cref(run.network));
+    buildSectionKeywords(*run.network);
+    status.failures += readNetworkSections(run.input, *run.network, console);
+    run.input = NetworkInput();
+    // The copy lets go of the tables once it is made: the graph phase lets go of them too.
+    std::future<TextOutput> network_copy = startBeside(
+        run.beside, [name = run.names.network_copy_name, network = run.network]() mutable {
+            TextOutput copy = formatNetworkCopy(name, *network);
+            network.reset();
+            returnFreedMemory();
+            return copy;
+        });
     if (endsRun(runGraphPhase(run, console), status, console)) return status;
-    std::future<TextOutput> node_table = startBeside(run.beside, formatNodeTable, std::cref(run.graph));
+    std::future<TextOutput> node_table =
+        startBeside(run.beside, formatNodeTable, std::cref(run.names.node_table_name), std::cref(run.graph));
     startPhase(run, "network copy");
     PipeTableWriting pipe_table_writing =
         startPipeTable(run.names.pipe_table_name, run.parameters.input_name, run.session, run.beside);

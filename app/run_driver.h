@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/console_sink.h"
@@ -16,13 +17,17 @@
 
 namespace wdn {
 
-// Everything one run builds, owned here and handed to the phases by reference; nothing is
-// released before the run ends.
+// Everything one run builds, owned here and handed to the phases by reference. What the
+// later phases no longer read is released as soon as they start, so that a network of a
+// million links is not held several times over beside the engine.
 struct Run {
     RunParameters parameters;
     OutputNames names;
+    // The file's text, released once the readers have made the tables.
     NetworkInput input;
-    NetworkTables network;
+    // Released by the graph phase once its tables are built; the network copy, formatted
+    // beside the run, holds the tables until it is made.
+    std::shared_ptr<NetworkTables> network = std::make_shared<NetworkTables>();
     GraphTables graph;
     GraphArrays arrays;
     // The engine, held by the work beside the run while the network opens and reopens.

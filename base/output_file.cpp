@@ -159,6 +159,12 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 
 OutputFile::~OutputFile() { discard(); }
 
+bool OutputFile::writesThrough(const std::string& target) {
+    struct stat existing {};
+    return lstat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode) &&
+           !S_ISDIR(existing.st_mode);
+}
+
 bool OutputFile::create(const std::string& target, int access) {
     discard();
     failed_ = false;

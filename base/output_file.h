@@ -29,6 +29,8 @@ public:
     // a directory, which a rename could not replace either.
     bool create(const std::string& target, int access = O_WRONLY);
     bool isOpen() const { return descriptor_ >= 0; }
+    // Whether a device, FIFO or socket stands at `target` now: what `create` would write through.
+    static bool writesThrough(const std::string& target);
     // For a writer that reads, seeks and writes on its own (the engine's host layer).
     int descriptor() const { return descriptor_; }
     const std::string& target() const { return target_; }

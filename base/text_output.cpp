@@ -24,6 +24,10 @@ bool TextOutput::open(const std::string& file_name) {
     return true;
 }
 
+bool TextOutput::openAhead(const std::string& file_name) {
+    return !OutputFile::writesThrough(file_name) && open(file_name);
+}
+
 void TextOutput::keepOnly(size_t size) {
     if (size >= this->size()) return;
     if (size >= written_) {

@@ -26,6 +26,13 @@ public:
 
     // Opens the file's temporary beside its name; false when it cannot.
     bool open(const std::string& file_name);
+    // For text made ahead of its turn: opens the temporary now, so that the text goes to it as
+    // it is made instead of being held in memory; the name is still taken only by `finish`.
+    // False, with nothing opened, where the temporary cannot be made now or a device or FIFO
+    // stands at the name (its reader would get the text before its turn, and the open may wait
+    // for a reader): the text is then held until `open`.
+    bool openAhead(const std::string& file_name);
+    bool isOpen() const { return file_.isOpen(); }
 
     void text(std::string_view bytes) { buffer_.append(bytes); flushIfFull(); }
     void character(char c) { buffer_.push_back(c); flushIfFull(); }

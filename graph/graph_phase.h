@@ -21,9 +21,10 @@ void buildAdjacencyLists(GraphTables& graph);
 // buildGraphTables builds, by a scan for tables assembled otherwise.
 int32_t findVertex(const GraphTables& graph, std::string_view id);
 
-// Hydraulic sampling and the partitioner's arrays, after buildAdjacencyLists. A link with an
-// end that names no vertex is left out of both forms, and a vertex that is not the first of
-// its identifier has no neighbours, so the arrays are a symmetric graph: the hypergraph has
+// Hydraulic sampling and the partitioner's arrays, after buildAdjacencyLists, whose lists it
+// releases once the arrays are built. A link with an end that names no vertex is left out of
+// both forms, and a vertex that is not the first of its identifier has no neighbours, so the
+// arrays are a symmetric graph: the hypergraph has
 // `netwgt.size()` hyperedges, which may be fewer than the edges. Ends the run (exit status
 // 5) when the toolkit cannot open the network or the engine fails. The network is the one
 // `session` was started opening, or is opened now.

@@ -3,6 +3,7 @@
 
 #include "base/clock_text.h"
 #include "base/console_sink.h"
+#include "base/freed_memory.h"
 #include "graph/graph_phase.h"
 #include "graph/graph_steps.h"
 #include "graph/messages.h"
@@ -67,6 +68,10 @@ Status sampleHydraulics(const std::string& input_name, GraphTables& graph, Engin
 Status buildGraphArrays(const RunParameters& parameters, GraphTables& graph, GraphArrays& arrays,
                         EngineSession& session, Console& console) {
     const ArrayFormCounts counts = buildArrayForms(graph, parameters.edge_weight_type, arrays);
+    // Nothing reads the lists after the arrays: released before the engine's run, which
+    // takes the most memory.
+    graph.adjacency = AdjacencyLists();
+    returnFreedMemory();
     const Status sampling = sampleHydraulics(parameters.input_name, graph, session, console);
     if (!sampling.ok()) return sampling;
     printArrayFormWarnings(console, counts);

@@ -146,8 +146,9 @@ void writeStoredSections(TextOutput& copy, const NetworkTables& network) {
     }
 }
 
-TextOutput formatNetworkCopy(const NetworkTables& network) {
+TextOutput formatNetworkCopy(const std::string& network_copy_name, const NetworkTables& network) {
     TextOutput copy;
+    copy.openAhead(network_copy_name);
     writeJunctions(copy, network);
     writeReservoirs(copy, network);
     writeTanks(copy, network);
@@ -160,11 +161,11 @@ TextOutput formatNetworkCopy(const NetworkTables& network) {
 }
 
 Status writeNetworkCopy(const std::string& network_copy_name, TextOutput& formatted) {
-    return finishWriting(network_copy_name, formatted.open(network_copy_name), formatted);
+    return finishWriting(network_copy_name, formatted.isOpen() || formatted.open(network_copy_name), formatted);
 }
 
 Status writeNetworkCopy(const std::string& network_copy_name, const NetworkTables& network) {
-    TextOutput formatted = formatNetworkCopy(network);
+    TextOutput formatted = formatNetworkCopy(network_copy_name, network);
     return writeNetworkCopy(network_copy_name, formatted);
 }
 

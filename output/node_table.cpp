@@ -6,8 +6,9 @@
 
 namespace wdn {
 
-TextOutput formatNodeTable(const GraphTables& graph) {
+TextOutput formatNodeTable(const std::string& node_table_name, const GraphTables& graph) {
     TextOutput table;
+    table.openAhead(node_table_name);
     table.text(table_texts::node_table_header);
     for (const Vertex& vertex : graph.vertices) {
         textField(table, vertex.id);
@@ -24,11 +25,11 @@ TextOutput formatNodeTable(const GraphTables& graph) {
 }
 
 Status writeNodeTable(const std::string& node_table_name, TextOutput& formatted) {
-    return finishWriting(node_table_name, formatted.open(node_table_name), formatted);
+    return finishWriting(node_table_name, formatted.isOpen() || formatted.open(node_table_name), formatted);
 }
 
 Status writeNodeTable(const std::string& node_table_name, const GraphTables& graph) {
-    TextOutput formatted = formatNodeTable(graph);
+    TextOutput formatted = formatNodeTable(node_table_name, graph);
     return writeNodeTable(node_table_name, formatted);
 }
 

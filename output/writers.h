@@ -16,10 +16,12 @@ namespace wdn {
 
 // Each writer returns success when its file was written whole, a file error with its message
 // when it could not be opened or written. The network copy and the node table can also be
-// formatted first, in memory (on another thread while the run goes on), and written later
-// from that text: the file and its messages are the same.
+// formatted ahead of their turn (on another thread while the run goes on) and put in place
+// at their turn: the file and its messages are the same. Formatted ahead, the text goes
+// straight to the file's temporary where one can be opened (TextOutput::openAhead), so that
+// a million links' text is not held in memory; a run that ends before the turn removes it.
 Status writeNetworkCopy(const std::string& network_copy_name, const NetworkTables& network);
-TextOutput formatNetworkCopy(const NetworkTables& network);
+TextOutput formatNetworkCopy(const std::string& network_copy_name, const NetworkTables& network);
 Status writeNetworkCopy(const std::string& network_copy_name, TextOutput& formatted);
 
 // The pipe table in two steps, so that the caller can write another file while the engine
@@ -41,7 +43,7 @@ PipeTableWriting startPipeTable(const std::string& pipe_table_name, const std::s
 Status finishPipeTable(PipeTableWriting& writing, const GraphTables& graph, Console& console);
 
 Status writeNodeTable(const std::string& node_table_name, const GraphTables& graph);
-TextOutput formatNodeTable(const GraphTables& graph);
+TextOutput formatNodeTable(const std::string& node_table_name, const GraphTables& graph);
 Status writeNodeTable(const std::string& node_table_name, TextOutput& formatted);
 
 }  // namespace wdn

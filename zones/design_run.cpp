@@ -286,8 +286,7 @@ bool writeOutputs(const Design& d, const ZoneAssessment& a, const OutputNames& n
         if (status.ok()) status = write();
     };
     step([&] {
-        TextOutput node_table = formatNodeTable(nodeRows(d, model));
-        return writeNodeTable(partial[0], node_table);
+        return writeNodeTable(partial[0], nodeRows(d, model));
     });
     step([&] { return writeWhole(partial[1], boundaryTable(d, model)); });
     step([&] { return writeWhole(partial[2], summaryJson(d, a)); });

@@ -136,6 +136,9 @@ TEST(RunDriver, ANetworkTheEngineRejectsEndsWithExitStatusFive) {
         << result.standard_error;
     EXPECT_EQ(result.standard_error.find(application_error), std::string::npos);
     expectOutputs(input.string(), false);
+    // The network copy, formatted into its temporary beside the engine, is not left behind.
+    const std::string name = input.filename().string();
+    EXPECT_EQ(testing::unexpectedNames(folder.path(), {name, name + "rpt"}), std::vector<std::string>{});
     EXPECT_NE(readFile(input.string() + "rpt").find("Error 203: undefined node J4"), std::string::npos);
 }
 

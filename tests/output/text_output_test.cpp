@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -87,6 +88,74 @@ TEST(TextOutput, FormattedTextThatCannotBeWrittenFails) {
     EXPECT_EQ(not_written.message, "\nCould not write the file :" + name + "\n(Fatal Error!)");
     EXPECT_EQ(readFile(name), "older table\n");
     EXPECT_EQ(testing::unexpectedNames(folder.path(), {"table.txt"}), std::vector<std::string>{});
+}
+
+// Text made ahead of its turn goes to the file's temporary as it is made, not to memory; the
+// name takes it only at the turn, with the same statuses as text written at the turn, and a
+// run that ends first leaves the name as it was. A FIFO at the name gets nothing before the
+// turn (its reader would see a copy that the run may yet take back).
+TEST(TextOutput, TextMadeAheadReachesItsNameOnlyAtItsTurn) {
+    enum class At { nothing, older_file, fifo, directory };
+    struct Case {
+        const char* label;
+        At at;
+        bool turn_comes;          // false: the run ends before the output's turn
+        unsigned long long room;  // 0: the disk does not fill up
+        bool opens_ahead;
+        std::string failure;  // the status message before the name; empty for success
+    };
+    const std::vector<Case> cases = {
+        {"new name", At::nothing, true, 0, true, ""},
+        {"older file replaced at the turn", At::older_file, true, 0, true, ""},
+        {"run ends before the turn", At::older_file, false, 0, true, ""},
+        {"disk fills up ahead of the turn", At::older_file, true, 4096, true, "\nCould not write the file :"},
+        {"FIFO at the name", At::fifo, true, 0, false, ""},
+        {"FIFO at the name, run ends before the turn", At::fifo, false, 0, false, ""},
+        {"directory at the name", At::directory, true, 0, false, "\nCould not open the file :"},
+    };
+    for (const Case& c : cases) {
+        TempDir folder;
+        const fs::path name = folder / "table.txt";
+        if (c.at == At::older_file) testing::writeFile(name, "older table\n");
+        if (c.at == At::directory) fs::create_directory(name);
+        std::optional<testing::DrainedFifo> fifo;
+        if (c.at == At::fifo) fifo.emplace(name);
+        Status status;
+        {
+            std::optional<testing::FileSizeLimit> full_disk;
+            if (c.room > 0) full_disk.emplace(c.room);
+            TextOutput output;
+            EXPECT_EQ(output.openAhead(name.string()), c.opens_ahead) << c.label;
+            output.text(many_rows);
+            if (c.at == At::nothing) {
+                EXPECT_FALSE(fs::exists(name)) << c.label;
+            }
+            if (c.at == At::older_file) {
+                EXPECT_EQ(readFile(name), "older table\n") << c.label;
+            }
+            if (c.opens_ahead && c.room == 0) {
+                uintmax_t on_disk = 0;
+                for (const auto& entry : fs::directory_iterator(folder.path())) {
+                    if (entry.path() != name) on_disk += fs::file_size(entry.path());
+                }
+                EXPECT_GT(on_disk, many_rows.size() / 2) << c.label << ": the text stayed in memory";
+            }
+            if (c.turn_comes) status = finishWriting(name.string(), output.isOpen() || output.open(name.string()), output);
+        }
+        const bool replaced = c.turn_comes && c.failure.empty();
+        if (c.failure.empty()) {
+            EXPECT_TRUE(status.ok()) << c.label << status.message;
+        } else {
+            EXPECT_EQ(status.message, c.failure + name.string() + "\n(Fatal Error!)") << c.label;
+        }
+        if (c.at == At::fifo) {
+            EXPECT_EQ(fifo->finish(), replaced ? many_rows : "") << c.label;
+            EXPECT_TRUE(fifo->stillAFifo()) << c.label;
+        } else if (c.at != At::directory) {
+            EXPECT_EQ(readFile(name), replaced ? many_rows : "older table\n") << c.label;
+        }
+        EXPECT_EQ(testing::unexpectedNames(folder.path(), {"table.txt"}), std::vector<std::string>{}) << c.label;
+    }
 }
 
 std::string printed(const char* format, int precision, double value) {
