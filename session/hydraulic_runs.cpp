@@ -154,6 +154,11 @@ Status setDuration(EngineSession& session, long duration_seconds) {
     return engine_calls::status(ENsettimeparam(EN_DURATION, duration_seconds));
 }
 
+Status getDuration(EngineSession& session, long& duration_seconds) {
+    session.checkThread();
+    return engine_calls::status(ENgettimeparam(EN_DURATION, &duration_seconds));
+}
+
 Status runHydraulicSteps(EngineSession& session, const EngineView& view, const StepWatch& watch, RunEnd& end) {
     session.checkThread();
     end = RunEnd{};

@@ -92,6 +92,8 @@ void reopenLinks(EngineSession& session, const EngineView& view, const std::vect
 
 // The simulation length of the runs that follow, instead of the network's own.
 Status setDuration(EngineSession& session, long duration_seconds);
+// The simulation length of the runs that follow, in seconds.
+Status getDuration(EngineSession& session, long& duration_seconds);
 
 // One complete hydraulic run from the initial state, its flows started afresh so that a run
 // does not depend on the one before it. Fails only when the engine fails.

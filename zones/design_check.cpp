@@ -81,13 +81,14 @@ int32_t otherZone(const SupplyRequest& request, int32_t link, int32_t z) {
 }  // namespace
 
 std::vector<char> failingZones(const ZoneModel& zoned, const std::vector<ZoneFigures>& zones,
-                               const std::vector<char>& reached_before, const std::vector<char>& reached_after) {
+                               const std::vector<char>& reached_before, const std::vector<char>& reached_after,
+                               CheckSpan span) {
     std::vector<char> failing(zones.size(), 0);
     for (size_t v = 0; v < zoned.nodes.size(); ++v)
         if (reached_before[v] && !reached_after[v]) failing[zoned.nodes[v].zone] = 1;
     for (size_t z = 0; z < zones.size(); ++z) {
         const ZoneFigures& zone = zones[z];
-        const bool delivered_less = zone.delivered_after < delivered_share_needed &&
+        const bool delivered_less = span == CheckSpan::whole_run && zone.delivered_after < delivered_share_needed &&
                                     zone.delivered_after < zone.delivered_before - (1.0 - delivered_share_needed);
         if (!zone.checks.connected || !zone.checks.pressure_kept || delivered_less)
             failing[z] = 1;

@@ -9,12 +9,23 @@
 
 namespace wdn {
 
+// How much of the run the figures of a check cover.
+enum class CheckSpan {
+    whole_run,
+    // The run's first part only: the tests that a later step can only add to (a junction
+    // newly below the required pressure at some step; the static ones), not the share of
+    // demand delivered, a mean over the whole run.
+    first_part,
+};
+
 // Per zone position, from the assessment's figures of the closed design: whether the zone
 // is worse off than unzoned, that is in more than one piece, with a junction newly below the
-// required pressure, a node that a source reached before but not now, or less of its demand
-// delivered (below the assessment's needed share and below what it had before).
+// required pressure, a node that a source reached before but not now, or (over the whole run
+// only) less of its demand delivered (below the assessment's needed share and below what it
+// had before). A zone that fails over the first part fails over the whole run.
 std::vector<char> failingZones(const ZoneModel& zoned, const std::vector<ZoneFigures>& zones,
-                               const std::vector<char>& reached_before, const std::vector<char>& reached_after);
+                               const std::vector<char>& reached_before, const std::vector<char>& reached_after,
+                               CheckSpan span = CheckSpan::whole_run);
 
 // One round of repair for the failing zones: the next-best link from its parent (failing
 // that, from any zone outside its own subtree) as an extra inlet while it has fewer than

@@ -18,6 +18,9 @@ struct DesignOptions {
     double duration_hours = -1.0;   // below 0: the network's own duration
     int32_t seed = 1;
     std::string output_prefix;      // the network's name unless given
+    // Rounds first check the run up to the first day's peak of demand (design_screening.h);
+    // off, every check is a whole run, which gives the design these screens stand in for.
+    bool screening = true;
 };
 
 // Reads the arguments that follow "design"; false with the message (ending in a line end)

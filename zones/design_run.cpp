@@ -12,6 +12,7 @@
 #include "session/engine_session.h"
 #include "output/writers.h"
 #include "base/text_output.h"
+#include "zones/design_screening.h"
 #include "zones/design_texts.h"
 #include "zones/design_zones.h"
 #include "zones/messages.h"
@@ -466,6 +467,10 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
         if (base.source[v]) d.request.root[d.request.zone[v]] = 1;
     d.supply = planSupply(d.request);
 
+    long whole_duration = 0;
+    engine = getDuration(session, whole_duration);
+    if (!engine.ok()) return engineFailed(engine);
+    const CheckDurations durations = checkDurations(whole_duration, d.before.daily_peak_time, options.screening);
     std::vector<char> closed_now(model.links.size(), 0);
     const int32_t trunk_zone = d.has_trunk ? 0 : -1;
     const int max_rounds = 2 + d.request.zone_count * (options.max_inlets + 1);
@@ -474,29 +479,54 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
         progress(std::string(text::progress_check) + std::to_string(round) + "..\n");
         applyStatuses(d, closed_now);
         d.reached_after = design_sources.reach(openLinks(d));
-        engine = runHydraulics(session, model, d.view, closed_now, d.reached_after, d.after);
-        if (!engine.ok()) return engineFailed(engine);
-        assessment = assessDesign(d, model);
-        d.failing = failingZones(assessment.model, assessment.zones, d.reached_before, d.reached_after);
-        std::string failing;
-        for (size_t z = 0; z < d.failing.size(); ++z)
-            if (d.failing[z]) failing += (failing.empty() ? "" : ", ") + std::to_string(d.labelOf(static_cast<int32_t>(z)));
-        std::string line = std::to_string(round);
-        if (failing.empty()) {
+        // A round's first part decides it when a zone fails there and the repair changes the
+        // design; otherwise the whole run does, and only the whole run passes a design.
+        enum class Outcome { passed, repaired, stuck } outcome = Outcome::stuck;
+        std::string line;
+        for (CheckSpan span = durations.screened() ? CheckSpan::first_part : CheckSpan::whole_run;;
+             span = CheckSpan::whole_run) {
+            engine = runCheck(session, model, d.view, durations, span, closed_now, d.reached_after, d.after);
+            if (!engine.ok()) return engineFailed(engine);
+            assessment = assessDesign(d, model);
+            d.failing = failingZones(assessment.model, assessment.zones, d.reached_before, d.reached_after, span);
+            const bool first_part = span == CheckSpan::first_part;
+            std::string failing;
+            for (size_t z = 0; z < d.failing.size(); ++z)
+                if (d.failing[z])
+                    failing += (failing.empty() ? "" : ", ") + std::to_string(d.labelOf(static_cast<int32_t>(z)));
+            line = std::to_string(round);
+            if (failing.empty()) {
+                if (first_part) continue;
+                outcome = Outcome::passed;
+                break;
+            }
+            line += std::string(text::round_failing) + failing;
+            if (first_part)
+                line += std::string(text::failing_in_first_part_before) +
+                        formatFigure(static_cast<double>(durations.first_part) / seconds_per_hour) +
+                        std::string(text::failing_in_first_part_after);
+            if (round >= max_rounds) {
+                if (first_part) continue;
+                break;
+            }
+            SupplyRequest request = d.request;
+            Supply supply = d.supply;
+            RepairRound repair =
+                repairFailingZones(d.failing, options.max_inlets, trunk_zone, d.has_trunk ? 0 : 1, request, supply);
+            if (!repair.changed && first_part) continue;
+            d.request = std::move(request);
+            d.supply = std::move(supply);
+            for (const std::string& action : repair.actions) line += "; " + action;
+            d.infeasible = repair.infeasible;
+            if (repair.changed) outcome = Outcome::repaired;
+            break;
+        }
+        if (outcome == Outcome::passed) {
             d.infeasible.clear();
             d.rounds.push_back(line + std::string(text::round_passed));
             break;
         }
-        line += std::string(text::round_failing) + failing;
-        if (round >= max_rounds) {
-            d.rounds.push_back(line + std::string(text::no_action));
-            break;
-        }
-        RepairRound repair = repairFailingZones(d.failing, options.max_inlets, trunk_zone, d.has_trunk ? 0 : 1,
-                                                d.request, d.supply);
-        for (const std::string& action : repair.actions) line += "; " + action;
-        d.infeasible = repair.infeasible;
-        if (!repair.changed) {
+        if (outcome == Outcome::stuck) {
             d.rounds.push_back(line + std::string(text::no_action));
             break;
         }

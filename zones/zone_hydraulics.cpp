@@ -11,6 +11,7 @@ namespace wdn {
 namespace {
 
 constexpr double seconds_per_hour = 3600.0;
+constexpr long seconds_per_day = 86400;
 // Heads this close to the elevation say nothing about the pressure unit.
 constexpr double smallest_pressure_head = 1e-3;
 // A junction that receives less than this share of its demand is given no water.
@@ -21,6 +22,7 @@ struct RunSums {
     std::vector<double> weighted_flow, plain_flow, weighted_demand, plain_demand;
     std::vector<double> weighted_requested, plain_requested, weighted_delivered, plain_delivered;
     double total_weight = 0.0;
+    double daily_peak_demand = -1.0;
     // Pressure over head above elevation, learnt from the solved steps: the engine's
     // pressure unit and the fluid's specific gravity at once.
     double pressure_per_head = std::numeric_limits<double>::quiet_NaN();
@@ -57,8 +59,10 @@ void watchStep(const ZoneModel& model, const EngineView& view, const std::vector
                const std::vector<char>& counted, long time, const StepValues& values, RunSums& sums,
                HydraulicResult& result) {
     const double required = view.pressure.required;
+    double requested = 0.0;
     for (size_t i = 0; i < model.nodes.size(); ++i) {
         if (model.nodes[i].kind != NodeKind::junction) continue;
+        requested += values.requested[i];
         const double pressure = values.pressure[i];
         const bool demand = values.requested[i] > 0.0;
         if (demand && (!counted[i] || values.delivered[i] < values.requested[i] * unsupplied_share))
@@ -75,6 +79,10 @@ void watchStep(const ZoneModel& model, const EngineView& view, const std::vector
     }
     for (size_t i = 0; i < model.links.size(); ++i)
         if (closed[i] && values.link_open[i]) result.reopened[i] = 1;
+    if (time <= seconds_per_day && requested > sums.daily_peak_demand) {
+        sums.daily_peak_demand = requested;
+        result.daily_peak_time = time;
+    }
 }
 
 void addStep(const StepValues& values, double weight, RunSums& sums) {

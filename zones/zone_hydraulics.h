@@ -36,6 +36,9 @@ struct HydraulicResult {
     std::vector<char> low_pressure;      // a demand junction below the required pressure at some step
     std::vector<char> unsupplied;        // a demand junction cut off, or given no water at some step
     std::vector<char> reopened;          // a link closed for the run that was open at some step
+    // The first time within the run's first day at which the junctions' total requested
+    // demand is highest: the start of a demand period, so a step of every run of the network.
+    long daily_peak_time = 0;
     double resilience = std::numeric_limits<double>::quiet_NaN();  // Todini, weighted mean
     ResilienceGap resilience_gap = ResilienceGap::none;
 };
