@@ -11,6 +11,7 @@
 #include "network/section_index.h"
 #include "session/engine_session.h"
 #include "output/writers.h"
+#include "base/clock_text.h"
 #include "base/text_output.h"
 #include "zones/design_screening.h"
 #include "zones/design_texts.h"
@@ -470,7 +471,7 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
     long whole_duration = 0;
     engine = getDuration(session, whole_duration);
     if (!engine.ok()) return engineFailed(engine);
-    const CheckDurations durations = checkDurations(whole_duration, d.before.daily_peak_time, options.screening);
+    CheckDurations durations = checkDurations(whole_duration, d.before.daily_peak_time, options.screening);
     std::vector<char> closed_now(model.links.size(), 0);
     const int32_t trunk_zone = d.has_trunk ? 0 : -1;
     const int max_rounds = 2 + d.request.zone_count * (options.max_inlets + 1);
@@ -483,6 +484,7 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
         // design; otherwise the whole run does, and only the whole run passes a design.
         enum class Outcome { passed, repaired, stuck } outcome = Outcome::stuck;
         std::string line;
+        std::vector<char> failing_first_part;  // empty when the round had no first part
         for (CheckSpan span = durations.screened() ? CheckSpan::first_part : CheckSpan::whole_run;;
              span = CheckSpan::whole_run) {
             engine = runCheck(session, model, d.view, durations, span, closed_now, d.reached_after, d.after);
@@ -490,6 +492,9 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
             assessment = assessDesign(d, model);
             d.failing = failingZones(assessment.model, assessment.zones, d.reached_before, d.reached_after, span);
             const bool first_part = span == CheckSpan::first_part;
+            if (first_part) failing_first_part = d.failing;
+            else if (!failing_first_part.empty())
+                extendFirstPart(assessment.model, d.before, d.after, d.failing, failing_first_part, durations);
             std::string failing;
             for (size_t z = 0; z < d.failing.size(); ++z)
                 if (d.failing[z])
@@ -503,8 +508,7 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
             line += std::string(text::round_failing) + failing;
             if (first_part)
                 line += std::string(text::failing_in_first_part_before) +
-                        formatFigure(static_cast<double>(durations.first_part) / seconds_per_hour) +
-                        std::string(text::failing_in_first_part_after);
+                        formatClock(durations.first_part);
             if (round >= max_rounds) {
                 if (first_part) continue;
                 break;

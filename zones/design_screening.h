@@ -23,6 +23,16 @@ struct CheckDurations {
 // `screening` off: whole runs only.
 CheckDurations checkDurations(long whole, long daily_peak_time, bool screening);
 
+// After a whole run that failed zones its first part passed (`failing_whole`,
+// `failing_first_part` by zone position of `zoned`): the first part grows to the latest time
+// at which one of them first had a junction newly below the required pressure, so that the
+// rounds that follow find such zones there; it ends when that reaches the whole duration.
+// The runs of any duration have the same steps up to it (EPANET's step lengths do not depend
+// on the duration), so a zone failing in the first part still fails in the whole run.
+void extendFirstPart(const ZoneModel& zoned, const HydraulicResult& before, const HydraulicResult& whole,
+                     const std::vector<char>& failing_whole, const std::vector<char>& failing_first_part,
+                     CheckDurations& durations);
+
 // One run of the closed design from the initial state over `span`: runHydraulics with the
 // engine's duration set to that span's (the whole duration is what a saved network keeps).
 Status runCheck(EngineSession& session, const ZoneModel& model, const EngineView& view,

@@ -67,9 +67,8 @@ inline constexpr std::string_view progress_writing = "Writing the design..\n";
 inline constexpr std::string_view round_word = "Round ";
 inline constexpr std::string_view round_passed = ": every zone passes";
 inline constexpr std::string_view round_failing = ": failing zones ";
-// After the failing zones of a round that the run's first part decided.
-inline constexpr std::string_view failing_in_first_part_before = " in the run's first ";
-inline constexpr std::string_view failing_in_first_part_after = " h";
+// After the failing zones of a round that the run's first part decided, before its end.
+inline constexpr std::string_view failing_in_first_part_before = " in the run up to ";
 inline constexpr std::string_view action_inlet = "zone %d gets inlet %s";
 inline constexpr std::string_view action_merge = "zone %d merged into zone %d";
 inline constexpr std::string_view no_action = "; nothing more helps";

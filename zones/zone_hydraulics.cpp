@@ -67,7 +67,10 @@ void watchStep(const ZoneModel& model, const EngineView& view, const std::vector
         const bool demand = values.requested[i] > 0.0;
         if (demand && (!counted[i] || values.delivered[i] < values.requested[i] * unsupplied_share))
             result.unsupplied[i] = 1;
-        if (demand && (!counted[i] || pressure < required)) result.low_pressure[i] = 1;
+        if (demand && (!counted[i] || pressure < required) && !result.low_pressure[i]) {
+            result.low_pressure[i] = 1;
+            result.first_low_time[i] = time;
+        }
         if (!counted[i]) continue;
         if (!(pressure >= result.min_pressure[i])) {
             result.min_pressure[i] = pressure;
@@ -128,6 +131,7 @@ void prepareResult(const ZoneModel& model, HydraulicResult& result, RunSums& sum
     result.min_pressure.assign(nodes, std::numeric_limits<double>::quiet_NaN());
     result.min_pressure_time.assign(nodes, 0);
     result.low_pressure.assign(nodes, 0);
+    result.first_low_time.assign(nodes, -1);
     result.unsupplied.assign(nodes, 0);
     result.reopened.assign(links, 0);
     sums.weighted_flow.assign(links, 0.0);

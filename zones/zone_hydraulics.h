@@ -34,6 +34,7 @@ struct HydraulicResult {
     std::vector<double> min_pressure;    // per node reached by a source, over the steps; NaN otherwise
     std::vector<long> min_pressure_time;
     std::vector<char> low_pressure;      // a demand junction below the required pressure at some step
+    std::vector<long> first_low_time;    // when it first was; -1 for none
     std::vector<char> unsupplied;        // a demand junction cut off, or given no water at some step
     std::vector<char> reopened;          // a link closed for the run that was open at some step
     // The first time within the run's first day at which the junctions' total requested

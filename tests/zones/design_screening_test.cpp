@@ -63,8 +63,8 @@ TEST(DesignScreening, EndsWithTheDesignOfWholeRuns) {
         for (const char* suffix : {".nodes.txt", ".boundary.csv", ".zoned.inp"})
             EXPECT_EQ(readFile(dir / (std::string("screened") + suffix)), readFile(dir / (std::string("whole") + suffix)))
                 << suffix;
-        EXPECT_EQ(whole.output.find("in the run's first"), std::string::npos) << whole.output;
-        EXPECT_EQ(screened.output.find("in the run's first") != std::string::npos, c.decided_by_first_part)
+        EXPECT_EQ(whole.output.find("in the run up to "), std::string::npos) << whole.output;
+        EXPECT_EQ(screened.output.find("in the run up to ") != std::string::npos, c.decided_by_first_part)
             << screened.output;
         const size_t last_round = screened.output.rfind("Check round: ");
         ASSERT_NE(last_round, std::string::npos);
