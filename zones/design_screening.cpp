@@ -4,10 +4,17 @@
 
 namespace wdn {
 
+namespace {
+
+constexpr long seconds_per_day = 86400;
+
+}  // namespace
+
 CheckDurations checkDurations(long whole, long daily_peak_time, bool screening) {
     CheckDurations durations;
     durations.whole = whole;
-    if (screening && daily_peak_time < whole) durations.first_part = daily_peak_time;
+    const long first_part = whole > seconds_per_day ? seconds_per_day : daily_peak_time;
+    if (screening && first_part < whole) durations.first_part = first_part;
     return durations;
 }
 

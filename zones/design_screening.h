@@ -11,9 +11,11 @@ namespace wdn {
 
 // The durations of a design's check runs. A failing design costs the engine several times
 // the trials per step of one that passes, and designs take several rounds, so a round first
-// runs only up to the first day's peak of demand (the base run's daily_peak_time): a zone
-// that fails there fails in the whole run, as the run's first part is the same either way.
-// Only a whole run lets a design pass.
+// runs only the first day of a longer run, and a run of a day or less only up to its peak
+// of demand (the base run's daily_peak_time): a zone that fails there fails in the whole
+// run, as the run's first part is the same either way. Only a whole run lets a design pass.
+// A first part that finds fewer failing zones than the whole run would have spreads the
+// repairs over more rounds, and the design can then end otherwise than with whole runs.
 struct CheckDurations {
     long whole = 0;        // seconds
     long first_part = -1;  // seconds; below 0 when a run of the first part would be the whole one
