@@ -506,9 +506,7 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
                 break;
             }
             line += std::string(text::round_failing) + failing;
-            if (first_part)
-                line += std::string(text::failing_in_first_part_before) +
-                        formatClock(durations.first_part);
+            if (first_part) line += std::string(text::failing_in_first_part_before) + formatClock(durations.first_part);
             if (round >= max_rounds) {
                 if (first_part) continue;
                 break;
