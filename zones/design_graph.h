@@ -53,7 +53,11 @@ std::vector<int32_t> components(const NodeAdjacency& adjacency, const std::vecto
                                 int32_t& component_count);
 
 // The graph's weight of a link: its diameter; pumps, which have none, the mean pipe
-// diameter; control valves many times more, since the design cannot close them.
+// diameter; control valves many times more, since the design cannot close them. Weights that
+// count every link the same (alone or with a diameter or mean-flow term) gave about a tenth
+// fewer boundary links as formed on the shared networks, but closed more large mains, so that
+// the hydraulic check merged more zones and the final designs had fewer zones, a worse
+// balance and no fewer links in the end: diameters keep what carries the water inside zones.
 std::vector<double> linkWeights(const ZoneModel& model);
 
 }  // namespace wdn

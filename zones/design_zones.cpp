@@ -5,16 +5,16 @@
 #include <utility>
 
 #include "partition/contiguous_kway.h"
+#include "partition/zone_refinement.h"
 
 namespace wdn {
 
 namespace {
 
-// Refinement passes over all nodes, and how far the check that a move keeps its zone in
-// one piece searches before it gives up (and refuses the move).
-constexpr int refinement_passes = 8;
-constexpr size_t connectivity_search_limit = 256;
 constexpr int repair_rounds = 64;
+// METIS runs per component, each from its own seed; the zoning kept is the best after the
+// repair and the refinement.
+constexpr int32_t zoning_tries = 8;
 
 // The graph of one component with local vertex numbers; parallel links merged.
 RealGraph componentGraph(const ZoningRequest& request, const std::vector<int32_t>& members,
@@ -57,37 +57,90 @@ void renumberZones(Zoning& zoning) {
     zoning.zone_count = next;
 }
 
-// Whether the zone of v stays one piece without v: its neighbours in the zone still reach
-// each other. Searches at most a bounded number of nodes and says no when it stops.
-bool staysWhole(const NodeAdjacency& adjacency, const std::vector<int32_t>& zone, int32_t v,
-                std::vector<int32_t>& mark, int32_t& stamp) {
-    const int32_t own = zone[v];
-    std::vector<int32_t> wanted;
-    for (int32_t e = adjacency.first[v]; e < adjacency.first[v + 1]; ++e) {
-        const int32_t w = adjacency.neighbour[e];
-        if (zone[w] == own && w != v) wanted.push_back(w);
-    }
-    std::sort(wanted.begin(), wanted.end());
-    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-    if (wanted.empty()) return false;  // v is all of its zone
-    if (wanted.size() == 1) return true;
-    ++stamp;
-    std::vector<int32_t> queue = {wanted[0]};
-    mark[v] = stamp;
-    mark[wanted[0]] = stamp;
-    size_t found = 1;
-    for (size_t head = 0; head < queue.size() && found < wanted.size(); ++head) {
-        if (queue.size() > connectivity_search_limit) return false;
-        const int32_t u = queue[head];
-        for (int32_t e = adjacency.first[u]; e < adjacency.first[u + 1]; ++e) {
+// The request's adjacency as the refinement's graph: every adjacency entry a link of its own,
+// weighing what the link weighs.
+RealGraph refinementGraph(const ZoningRequest& request) {
+    const NodeAdjacency& adjacency = *request.adjacency;
+    RealGraph graph;
+    graph.xadj = adjacency.first;
+    graph.adjncy = adjacency.neighbour;
+    graph.edge_weight.resize(adjacency.link.size());
+    for (size_t e = 0; e < adjacency.link.size(); ++e) graph.edge_weight[e] = request.link_weight[adjacency.link[e]];
+    graph.vertex_weight.resize(request.node_weight.size());
+    for (size_t v = 0; v < request.node_weight.size(); ++v)
+        graph.vertex_weight[v] = std::max(request.node_weight[v], 0.0);
+    return graph;
+}
+
+int32_t refineWithin(const ZoningRequest& request, Zoning& zoning, double limit) {
+    const RealGraph graph = refinementGraph(request);
+    const int32_t balanced = balanceZones(graph, zoning.zone, zoning.zone_count, limit);
+    return balanced + lowerCut(graph, zoning.zone, zoning.zone_count, limit);
+}
+
+// One component as a request of its own: its nodes numbered from 0, every adjacency entry a
+// link of its own. Held together, as the request points at the adjacency.
+struct ComponentRequest {
+    NodeAdjacency adjacency;
+    ZoningRequest request;
+};
+
+void componentRequest(const ZoningRequest& whole, int32_t component, const std::vector<int32_t>& members,
+                      const std::vector<int32_t>& local, ComponentRequest& out) {
+    const NodeAdjacency& adjacency = *whole.adjacency;
+    out.adjacency.first.assign(1, 0);
+    for (const int32_t v : members) {
+        for (int32_t e = adjacency.first[v]; e < adjacency.first[v + 1]; ++e) {
             const int32_t w = adjacency.neighbour[e];
-            if (zone[w] != own || mark[w] == stamp) continue;
-            mark[w] = stamp;
-            queue.push_back(w);
-            if (std::binary_search(wanted.begin(), wanted.end(), w)) ++found;
+            if (whole.component[w] != component) continue;
+            out.adjacency.neighbour.push_back(local[w]);
+            out.adjacency.link.push_back(static_cast<int32_t>(out.request.link_weight.size()));
+            out.request.link_weight.push_back(whole.link_weight[adjacency.link[e]]);
         }
+        out.adjacency.first.push_back(static_cast<int32_t>(out.adjacency.neighbour.size()));
+        out.request.node_weight.push_back(whole.node_weight[v]);
     }
-    return found == wanted.size();
+    out.request.adjacency = &out.adjacency;
+    out.request.left_out.assign(members.size(), 0);
+    out.request.component.assign(members.size(), 0);
+    out.request.balance = whole.balance;
+    out.request.seed = whole.seed;
+}
+
+// How a zoning of one component ranks: within the limit first, then (over it) the lighter
+// heaviest zone, then more zones (the repair merges), fewer boundary links, the lighter
+// heaviest zone.
+struct Rank {
+    bool over = true;
+    double excess = 0.0;
+    int32_t zones = 0;
+    int64_t boundary = 0;
+    double heaviest = 0.0;
+
+    bool operator<(const Rank& other) const {
+        if (over != other.over) return !over;
+        if (excess != other.excess) return excess < other.excess;
+        if (zones != other.zones) return zones > other.zones;
+        if (boundary != other.boundary) return boundary < other.boundary;
+        return heaviest < other.heaviest;
+    }
+};
+
+Rank rank(const ZoningRequest& request, const Zoning& zoning, double limit) {
+    const NodeAdjacency& adjacency = *request.adjacency;
+    std::vector<double> load(static_cast<size_t>(zoning.zone_count), 0.0);
+    Rank result;
+    for (size_t v = 0; v < zoning.zone.size(); ++v) {
+        load[zoning.zone[v]] += std::max(request.node_weight[v], 0.0);
+        for (int32_t e = adjacency.first[v]; e < adjacency.first[v + 1]; ++e)
+            result.boundary += zoning.zone[adjacency.neighbour[e]] != zoning.zone[v];
+    }
+    result.boundary /= 2;
+    result.heaviest = load.empty() ? 0.0 : *std::max_element(load.begin(), load.end());
+    result.over = result.heaviest > limit;
+    result.excess = result.over ? result.heaviest : 0.0;
+    result.zones = zoning.zone_count;
+    return result;
 }
 
 }  // namespace
@@ -95,40 +148,21 @@ bool staysWhole(const NodeAdjacency& adjacency, const std::vector<int32_t>& zone
 std::vector<int32_t> zonesPerComponent(const std::vector<double>& component_demand,
                                        const std::vector<int32_t>& component_demand_junctions, int32_t requested) {
     const size_t count = component_demand.size();
-    double total = 0.0;
-    for (const double demand : component_demand) total += std::max(demand, 0.0);
     std::vector<int32_t> zones(count, 1);
-    std::vector<double> target(count, 0.0);
-    std::vector<int32_t> cap(count, 1);
     int64_t given = 0;
-    for (size_t c = 0; c < count; ++c) {
-        cap[c] = std::max(component_demand_junctions[c], 1);
-        target[c] = total > 0.0 ? requested * std::max(component_demand[c], 0.0) / total : 0.0;
-        zones[c] = std::clamp(static_cast<int32_t>(std::floor(target[c])), 1, cap[c]);
-        // A component without demand is a zone of its own beyond those requested.
-        if (component_demand_junctions[c] > 0) given += zones[c];
-        else cap[c] = 1;
-    }
-    // Largest remainders first; ties to the earlier component.
+    for (size_t c = 0; c < count; ++c) given += component_demand_junctions[c] > 0;
+    // Each further zone to the component whose zones carry the most demand each, so that the
+    // heaviest zone of the whole is as light as the components allow; ties to the earlier.
+    const auto share = [&](size_t c) { return std::max(component_demand[c], 0.0) / zones[c]; };
     while (given < requested) {
         int64_t best = -1;
         for (size_t c = 0; c < count; ++c) {
-            if (zones[c] >= cap[c]) continue;
-            if (best < 0 || target[c] - zones[c] > target[best] - zones[best]) best = static_cast<int64_t>(c);
+            if (zones[c] >= component_demand_junctions[c]) continue;
+            if (best < 0 || share(c) > share(static_cast<size_t>(best))) best = static_cast<int64_t>(c);
         }
         if (best < 0) break;
         ++zones[best];
         ++given;
-    }
-    while (given > requested) {
-        int64_t best = -1;
-        for (size_t c = 0; c < count; ++c) {
-            if (zones[c] <= 1 || component_demand_junctions[c] == 0) continue;
-            if (best < 0 || target[c] - zones[c] < target[best] - zones[best]) best = static_cast<int64_t>(c);
-        }
-        if (best < 0) break;
-        --zones[best];
-        --given;
     }
     return zones;
 }
@@ -211,67 +245,11 @@ int32_t joinStrayPieces(const ZoningRequest& request, Zoning& zoning) {
 }
 
 int32_t refineZones(const ZoningRequest& request, Zoning& zoning) {
-    const NodeAdjacency& adjacency = *request.adjacency;
-    std::vector<int32_t>& zone = zoning.zone;
-    std::vector<double> load(static_cast<size_t>(zoning.zone_count), 0.0);
-    double total = 0.0;
-    for (size_t v = 0; v < zone.size(); ++v) {
-        if (zone[v] < 0) continue;
-        const double w = std::max(request.node_weight[v], 0.0);
-        load[zone[v]] += w;
-        total += w;
-    }
     if (zoning.zone_count < 2) return 0;
-    const double bound = (1.0 + request.balance) * total / zoning.zone_count;
-    std::vector<int32_t> mark(zone.size(), 0);
-    int32_t stamp = 0;
-    int32_t moves = 0;
-    std::vector<std::pair<int32_t, double>> links;
-    for (int pass = 0; pass < refinement_passes; ++pass) {
-        int32_t pass_moves = 0;
-        for (size_t vi = 0; vi < zone.size(); ++vi) {
-            const int32_t v = static_cast<int32_t>(vi);
-            const int32_t own = zone[v];
-            if (own < 0) continue;
-            links.clear();
-            double inside = 0.0;
-            for (int32_t e = adjacency.first[v]; e < adjacency.first[v + 1]; ++e) {
-                const int32_t z = zone[adjacency.neighbour[e]];
-                const double w = request.link_weight[adjacency.link[e]];
-                if (z == own) inside += w;
-                else if (z >= 0) links.emplace_back(z, w);
-            }
-            if (links.empty()) continue;
-            std::sort(links.begin(), links.end());
-            const double demand = std::max(request.node_weight[v], 0.0);
-            int32_t best_zone = -1;
-            double best_gain = 0.0;
-            for (size_t i = 0; i < links.size();) {
-                double to_zone = 0.0;
-                size_t j = i;
-                for (; j < links.size() && links[j].first == links[i].first; ++j) to_zone += links[j].second;
-                const int32_t other = links[i].first;
-                i = j;
-                const double gain = to_zone - inside;
-                const double other_after = load[other] + demand;
-                const bool lowers_cut = gain > 0.0 && (demand == 0.0 || other_after <= bound);
-                const bool relieves = load[own] > bound && demand > 0.0 && other_after <= bound;
-                if (!lowers_cut && !relieves) continue;
-                if (best_zone < 0 || gain > best_gain) {
-                    best_zone = other;
-                    best_gain = gain;
-                }
-            }
-            if (best_zone < 0 || !staysWhole(adjacency, zone, v, mark, stamp)) continue;
-            zone[v] = best_zone;
-            load[own] -= demand;
-            load[best_zone] += demand;
-            ++pass_moves;
-        }
-        moves += pass_moves;
-        if (pass_moves == 0) break;
-    }
-    return moves;
+    double total = 0.0;
+    for (size_t v = 0; v < zoning.zone.size(); ++v)
+        if (zoning.zone[v] >= 0) total += std::max(request.node_weight[v], 0.0);
+    return refineWithin(request, zoning, (1.0 + request.balance) * total / zoning.zone_count);
 }
 
 Zoning formZones(const ZoningRequest& request) {
@@ -280,32 +258,60 @@ Zoning formZones(const ZoningRequest& request) {
     zoning.zone.assign(node_count, -1);
     const size_t component_count = request.component_zones.size();
     std::vector<std::vector<int32_t>> members(component_count);
-    for (size_t v = 0; v < node_count; ++v)
-        if (request.component[v] >= 0) members[request.component[v]].push_back(static_cast<int32_t>(v));
+    double total = 0.0;
+    for (size_t v = 0; v < node_count; ++v) {
+        if (request.component[v] < 0) continue;
+        members[request.component[v]].push_back(static_cast<int32_t>(v));
+        total += std::max(request.node_weight[v], 0.0);
+    }
+    int64_t requested = 0;
+    for (const int32_t zones : request.component_zones) requested += zones;
+    // The bound of the whole zoning holds in every component: the mean is over all zones.
+    const double limit = requested > 0 ? (1.0 + request.balance) * total / static_cast<double>(requested) : 0.0;
     std::vector<int32_t> local(node_count, -1);
     int32_t offset = 0;
     for (size_t c = 0; c < component_count; ++c) {
         for (size_t i = 0; i < members[c].size(); ++i) local[members[c][i]] = static_cast<int32_t>(i);
         const RealGraph graph = componentGraph(request, members[c], local);
-        const ContiguousSettings settings{request.component_zones[c], request.balance, request.seed};
-        const std::vector<int32_t> part = partitionContiguous(graph, settings);
-        if (part.size() != members[c].size()) {
-            zoning.partitioned = false;
-            return zoning;
+        ComponentRequest own;
+        componentRequest(request, static_cast<int32_t>(c), members[c], local, own);
+        const int32_t zones = request.component_zones[c];
+        Zoning best;
+        Rank best_rank;
+        const int32_t tries = zones > 1 ? zoning_tries : 1;
+        for (int32_t t = 0; t < tries; ++t) {
+            const int32_t seed = static_cast<int32_t>(static_cast<uint32_t>(request.seed) + static_cast<uint32_t>(t));
+            const std::vector<int32_t> part = partitionContiguous(graph, {zones, request.balance, seed});
+            if (part.size() != members[c].size()) {
+                zoning.partitioned = false;
+                return zoning;
+            }
+            Zoning trial;
+            trial.zone = part;
+            trial.zone_count = zones;
+            trial.pieces_joined = joinStrayPieces(own.request, trial);
+            // Zones the repair merged or METIS left empty raise the mean of those left.
+            const double trial_limit = limit * static_cast<double>(requested) /
+                                       static_cast<double>(std::max<int64_t>(1, requested - zones + trial.zone_count));
+            trial.moves = refineWithin(own.request, trial, trial_limit);
+            const Rank trial_rank = rank(own.request, trial, trial_limit);
+            if (t == 0 || trial_rank < best_rank) {
+                best = std::move(trial);
+                best_rank = trial_rank;
+            }
         }
-        for (size_t i = 0; i < members[c].size(); ++i) zoning.zone[members[c][i]] = offset + part[i];
-        offset += request.component_zones[c];
+        for (size_t i = 0; i < members[c].size(); ++i) zoning.zone[members[c][i]] = offset + best.zone[i];
+        offset += best.zone_count;
+        zoning.pieces_joined += best.pieces_joined;
+        zoning.moves += best.moves;
     }
     zoning.zone_count = offset;
-    zoning.pieces_joined = joinStrayPieces(request, zoning);
-    zoning.moves = refineZones(request, zoning);
     renumberZones(zoning);
     std::vector<double> load(static_cast<size_t>(zoning.zone_count), 0.0);
     for (size_t v = 0; v < node_count; ++v)
         if (zoning.zone[v] >= 0) load[zoning.zone[v]] += std::max(request.node_weight[v], 0.0);
-    double total = 0.0;
-    for (const double value : load) total += value;
-    if (total > 0.0) zoning.imbalance = *std::max_element(load.begin(), load.end()) * zoning.zone_count / total;
+    if (total > 0.0 && !load.empty())
+        zoning.imbalance = *std::max_element(load.begin(), load.end()) * zoning.zone_count / total;
     return zoning;
 }
 

@@ -7,9 +7,9 @@
 
 namespace wdn {
 
-// How many zones each connected component gets, of `requested` in all: in proportion to
-// its demand (largest remainders), at least 1, at most its demand junctions. A component
-// without demand junctions is one zone more than requested.
+// How many zones each connected component gets, of `requested` in all: at least 1, at most
+// its demand junctions, and each further zone to the component whose zones carry the most
+// demand each. A component without demand junctions is one zone more than requested.
 std::vector<int32_t> zonesPerComponent(const std::vector<double>& component_demand,
                                        const std::vector<int32_t>& component_demand_junctions, int32_t requested);
 
@@ -33,8 +33,11 @@ struct Zoning {
     double imbalance = 0.0;           // largest zone's demand over the mean, as formed
 };
 
-// The whole zoning: METIS's contiguous k-way on every component, the repair of stray pieces
-// and the refinement. Zones are numbered by their first node.
+// The whole zoning: on every component, METIS's contiguous k-way from several seeds, each
+// followed by the repair of stray pieces and the refinement towards the balance bound of the
+// whole zoning; of these the component keeps the zoning within the bound (else with the
+// lightest heaviest zone), then with the most zones, then with the fewest boundary links.
+// Zones are numbered by their first node.
 Zoning formZones(const ZoningRequest& request);
 
 // Gives every piece of a zone but its largest (by weight, then nodes) to the neighbouring
@@ -43,8 +46,10 @@ Zoning formZones(const ZoningRequest& request);
 // dropped and the rest renumbered.
 int32_t joinStrayPieces(const ZoningRequest& request, Zoning& zoning);
 
-// Moves single nodes across zone borders where that lowers the cut without pushing a zone
-// above the balance bound, or relieves a zone above it; never splits a zone.
+// Brings zones above the balance bound within it where single nodes allow, handing nodes
+// and whole branches on along chains of neighbouring zones, then moves single nodes across
+// borders where that lowers the cut without taking a zone above the bound; never splits or
+// empties a zone.
 int32_t refineZones(const ZoningRequest& request, Zoning& zoning);
 
 // The number of pieces of every zone, over the adjacency.

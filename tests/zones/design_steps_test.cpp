@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <tuple>
 #include <utility>
@@ -101,10 +102,62 @@ TEST(DesignZones, ZonesShareOutOverComponentsByDemand) {
         {{1, 1, 1}, {5, 5, 5}, 2, {1, 1, 1}},       // every component needs a zone of its own
         {{90, 10}, {2, 50}, 8, {2, 6}},             // no more zones than demand junctions
         {{0, 5}, {0, 5}, 3, {1, 3}},                // a component without demand is a zone beyond those asked
-        {{50, 49, 1}, {10, 10, 10}, 5, {2, 2, 1}},  // largest remainders
+        {{50, 49, 1}, {10, 10, 10}, 5, {2, 2, 1}},
+        // The heaviest zone as light as it can be: 2 of 2 beside 6 of 4, not 2 of 1 beside 6 of 5.
+        {{1, 2, 6}, {50, 50, 50}, 7, {1, 2, 4}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(zonesPerComponent(c.demand, c.junctions, c.requested), c.expected) << c.requested;
+}
+
+// Two street grids, side x side junctions each and not linked to each other, with demands
+// that rise across each grid and one junction of no demand in every row.
+ZoneModel twoGrids(int side) {
+    std::vector<std::tuple<int, int, double>> pipes;
+    for (int g = 0; g < 2; ++g)
+        for (int r = 0; r < side; ++r)
+            for (int c = 0; c < side; ++c) {
+                const int v = g * side * side + r * side + c;
+                if (c + 1 < side) pipes.emplace_back(v, v + 1, 0.1 + 0.05 * ((r + c) % 4));
+                if (r + 1 < side) pipes.emplace_back(v, v + side, 0.3);
+            }
+    return chain(2 * side * side, pipes);
+}
+
+TEST(DesignZones, FormedZonesAreWholeWithinTheBoundPerComponentAndRepeatable) {
+    const int side = 12;
+    const ZoneModel model = twoGrids(side);
+    const NodeAdjacency adjacency = nodeAdjacency(model, std::vector<char>(model.links.size(), 1));
+    ZoningRequest request;
+    request.adjacency = &adjacency;
+    request.link_weight = linkWeights(model);
+    for (size_t v = 0; v < model.nodes.size(); ++v)
+        request.node_weight.push_back(v % side == 5 ? 0.0 : 0.2 + 0.01 * static_cast<double>(v % (side * side)));
+    request.left_out.assign(model.nodes.size(), 0);
+    int32_t component_count = 0;
+    request.component = components(adjacency, request.left_out, component_count);
+    ASSERT_EQ(component_count, 2);
+    for (const int32_t zones : {2, 5, 8}) {
+        request.component_zones = zonesPerComponent({1.0, 1.0}, {100, 100}, zones * 2);
+        const Zoning zoning = formZones(request);
+        ASSERT_TRUE(zoning.partitioned);
+        ASSERT_EQ(zoning.zone_count, zones * 2);
+        EXPECT_EQ(zonePieces(adjacency, zoning.zone, zoning.zone_count), std::vector<int32_t>(zones * 2, 1));
+        // Recomputed: the largest zone's demand over the mean, within the bound.
+        std::vector<double> load(static_cast<size_t>(zoning.zone_count), 0.0);
+        double total = 0.0;
+        for (size_t v = 0; v < model.nodes.size(); ++v) {
+            load[zoning.zone[v]] += request.node_weight[v];
+            total += request.node_weight[v];
+        }
+        const double imbalance = *std::max_element(load.begin(), load.end()) * zoning.zone_count / total;
+        EXPECT_NEAR(zoning.imbalance, imbalance, 1e-9) << zones;
+        EXPECT_LE(imbalance, 1.0 + request.balance + 1e-9) << zones;
+        // No zone spans the two grids.
+        for (size_t v = 0; v < model.nodes.size(); ++v)
+            EXPECT_EQ(zoning.zone[v] < zones, zoning.zone[0] < zones ? v < model.nodes.size() / 2 : v >= model.nodes.size() / 2);
+        EXPECT_EQ(formZones(request).zone, zoning.zone) << "same input and seed, same zones";
+    }
 }
 
 TEST(DesignSupply, TwoZonesWhoseFlowsRunIntoEachOtherGetOneFeederEach) {

@@ -1,0 +1,27 @@
+#pragma once
+
+// Refinements of a zoning whose zones are each one connected piece. Both keep every zone one
+// piece and never empty one. A zone's load is the sum of its vertices' weights; vertices of
+// zone -1 belong to none and are left alone.
+
+#include <cstdint>
+#include <vector>
+
+#include "partition/contiguous_kway.h"
+
+namespace wdn {
+
+// Moves weight from zones above `limit` towards lighter ones until every zone is within it or
+// nothing more can move: along a shortest chain of neighbouring zones from the heaviest zone
+// to the nearest one with room, each zone hands its successor vertices at their common
+// border. No zone ends above the limit that was not above it before, nor heavier than it was.
+// How many vertices moved.
+int32_t balanceZones(const RealGraph& graph, std::vector<int32_t>& zone, int32_t zone_count, double limit);
+
+// Lowers the cut weight without taking a zone above `limit`: single vertices go to the
+// neighbouring zone they are more strongly linked to. (With every zone one piece, a border
+// crosses a dead-end branch only around a zone that lies wholly inside it, at the cost of one
+// link; the balancing moves such branches whole.) How many vertices moved.
+int32_t lowerCut(const RealGraph& graph, std::vector<int32_t>& zone, int32_t zone_count, double limit);
+
+}  // namespace wdn
