@@ -1,6 +1,7 @@
 #include "partition/zone_refinement.h"
 
 #include <algorithm>
+#include <iterator>
 #include <queue>
 #include <set>
 #include <utility>
@@ -10,6 +11,8 @@ namespace wdn {
 namespace {
 
 constexpr int cut_passes = 8;
+constexpr int pair_rounds = 4;
+constexpr int32_t pair_seeds = 3;
 // Rounds of leaves and one branch that a zone hands a neighbour at most in one step.
 constexpr int shift_rounds = 16;
 
@@ -464,7 +467,120 @@ private:
     PieceCheck check_;
 };
 
+// The number of pieces of each zone.
+std::vector<int32_t> piecesPerZone(const RealGraph& graph, const std::vector<int32_t>& zone, int32_t zone_count) {
+    std::vector<int32_t> pieces(static_cast<size_t>(zone_count), 0);
+    Stamps seen(zone.size());
+    seen.next();
+    std::vector<int32_t> queue;
+    for (size_t v = 0; v < zone.size(); ++v) {
+        if (zone[v] < 0 || seen.marked(static_cast<int32_t>(v))) continue;
+        ++pieces[zone[v]];
+        seen.mark(static_cast<int32_t>(v));
+        queue.assign(1, static_cast<int32_t>(v));
+        searchZone(graph, zone, zone[v], seen, queue, [](int32_t, int32_t) { return true; });
+    }
+    return pieces;
+}
+
+// Zones a and b as one graph over `members` (numbered by `local`), parallel links merged,
+// each edge weighing the links it stands for: a border is drawn anew for the count of links it
+// crosses, which is what a new border is taken for.
+RealGraph pairGraph(const RealGraph& graph, const std::vector<int32_t>& zone, int32_t a, int32_t b,
+                    const std::vector<int32_t>& members, const std::vector<int32_t>& local) {
+    RealGraph both;
+    both.xadj.push_back(0);
+    std::vector<int32_t> row;
+    for (const int32_t v : members) {
+        row.clear();
+        for (int32_t e = graph.xadj[v]; e < graph.xadj[v + 1]; ++e) {
+            const int32_t w = graph.adjncy[e];
+            if (zone[w] == a || zone[w] == b) row.push_back(local[w]);
+        }
+        std::sort(row.begin(), row.end());
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (i > 0 && row[i] == row[i - 1]) {
+                both.edge_weight.back() += 1.0;
+                continue;
+            }
+            both.adjncy.push_back(row[i]);
+            both.edge_weight.push_back(1.0);
+        }
+        both.xadj.push_back(static_cast<int32_t>(both.adjncy.size()));
+        both.vertex_weight.push_back(graph.vertex_weight[v]);
+    }
+    return both;
+}
+
 }  // namespace
+
+int32_t resplitPairs(const RealGraph& graph, std::vector<int32_t>& zone, int32_t zone_count, double limit,
+                     int32_t seed) {
+    if (zone_count < 2 || zone.size() != vertexCount(graph)) return 0;
+    const std::vector<int32_t> start = zone;
+    std::vector<int32_t> local(zone.size(), -1);
+    for (int round = 0; round < pair_rounds; ++round) {
+        // Neighbouring zones by the links between them, the longest borders first.
+        std::vector<std::pair<int32_t, int32_t>> borders;
+        for (size_t v = 0; v < zone.size(); ++v)
+            for (int32_t e = graph.xadj[v]; e < graph.xadj[v + 1]; ++e) {
+                const int32_t z = zone[graph.adjncy[e]];
+                if (zone[v] >= 0 && z >= 0 && zone[v] < z) borders.emplace_back(zone[v], z);
+            }
+        std::sort(borders.begin(), borders.end());
+        std::vector<std::pair<int64_t, std::pair<int32_t, int32_t>>> pairs;
+        for (size_t i = 0; i < borders.size();) {
+            size_t j = i;
+            while (j < borders.size() && borders[j] == borders[i]) ++j;
+            pairs.push_back({-static_cast<int64_t>(j - i), borders[i]});
+            i = j;
+        }
+        std::sort(pairs.begin(), pairs.end());
+        const Loads loads = zoneLoads(graph, zone, zone_count);
+        std::vector<std::vector<int32_t>> zone_members(static_cast<size_t>(zone_count));
+        for (size_t v = 0; v < zone.size(); ++v)
+            if (zone[v] >= 0) zone_members[zone[v]].push_back(static_cast<int32_t>(v));
+        std::vector<char> redrawn(static_cast<size_t>(zone_count), 0);
+        bool improved = false;
+        for (const auto& [negated_links, pair] : pairs) {
+            const auto [a, b] = pair;
+            if (redrawn[a] || redrawn[b]) continue;
+            std::vector<int32_t> members;
+            std::merge(zone_members[a].begin(), zone_members[a].end(), zone_members[b].begin(), zone_members[b].end(),
+                       std::back_inserter(members));
+            for (size_t i = 0; i < members.size(); ++i) local[members[i]] = static_cast<int32_t>(i);
+            const RealGraph both = pairGraph(graph, zone, a, b, members, local);
+            const double total = loads.load[a] + loads.load[b];
+            const double allowed = std::max({limit, loads.load[a], loads.load[b]});
+            if (!(total > 0.0) || total > 2.0 * allowed) continue;
+            const double balance = std::clamp(2.0 * allowed / total - 1.0, 0.01, 0.5);
+            double best_links = static_cast<double>(-negated_links);
+            std::vector<int32_t> best;
+            for (int32_t s = 0; s < pair_seeds; ++s) {
+                std::vector<int32_t> part = partitionContiguous(
+                    both, {2, balance, static_cast<int32_t>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(s))});
+                if (part.size() != members.size() || piecesPerZone(both, part, 2) != std::vector<int32_t>{1, 1}) continue;
+                balanceZones(both, part, 2, allowed);
+                const Loads halves = zoneLoads(both, part, 2);
+                if (halves.load[0] > allowed || halves.load[1] > allowed) continue;
+                double cut = 0.0;
+                for (size_t v = 0; v < members.size(); ++v)
+                    for (int32_t e = both.xadj[v]; e < both.xadj[v + 1]; ++e)
+                        if (part[both.adjncy[e]] != part[v]) cut += both.edge_weight[e];
+                if (cut / 2.0 < best_links) {
+                    best_links = cut / 2.0;
+                    best = std::move(part);
+                }
+            }
+            if (best.empty()) continue;
+            for (size_t i = 0; i < members.size(); ++i) zone[members[i]] = best[i] == 0 ? a : b;
+            redrawn[a] = redrawn[b] = 1;
+            improved = true;
+        }
+        if (!improved) break;
+    }
+    return changedVertices(start, zone);
+}
 
 int32_t balanceZones(const RealGraph& graph, std::vector<int32_t>& zone, int32_t zone_count, double limit) {
     if (zone_count < 2 || zone.size() != vertexCount(graph)) return 0;

@@ -24,4 +24,10 @@ int32_t balanceZones(const RealGraph& graph, std::vector<int32_t>& zone, int32_t
 // link; the balancing moves such branches whole.) How many vertices moved.
 int32_t lowerCut(const RealGraph& graph, std::vector<int32_t>& zone, int32_t zone_count, double limit);
 
+// Draws the border of each pair of neighbouring zones anew: METIS divides the two as one into
+// two connected halves within the limit, and the halves replace the pair when fewer links
+// cross between them. Pairs with the longest borders first. How many vertices moved.
+int32_t resplitPairs(const RealGraph& graph, std::vector<int32_t>& zone, int32_t zone_count, double limit,
+                     int32_t seed);
+
 }  // namespace wdn

@@ -300,6 +300,15 @@ Zoning formZones(const ZoningRequest& request) {
                 best_rank = trial_rank;
             }
         }
+        // The borders of the zoning kept drawn anew pair by pair: once per component, as it
+        // costs METIS runs per pair of zones.
+        if (best.zone_count > 1) {
+            const RealGraph refined = refinementGraph(own.request);
+            const double best_limit = limit * static_cast<double>(requested) /
+                                      static_cast<double>(std::max<int64_t>(1, requested - zones + best.zone_count));
+            best.moves += resplitPairs(refined, best.zone, best.zone_count, best_limit, request.seed);
+            best.moves += lowerCut(refined, best.zone, best.zone_count, best_limit);
+        }
         for (size_t i = 0; i < members[c].size(); ++i) zoning.zone[members[c][i]] = offset + best.zone[i];
         offset += best.zone_count;
         zoning.pieces_joined += best.pieces_joined;

@@ -186,5 +186,44 @@ TEST(ZoneCut, MovesLowerTheCutWithinTheLimitAndKeepZonesWhole) {
     EXPECT_EQ(zone[0], zone[2]) << "vertex 0 holds vertex 2 to its zone";
 }
 
+int64_t linksBetween(const RealGraph& graph, const std::vector<int32_t>& zone) {
+    int64_t links = 0;
+    for (size_t v = 0; v < zone.size(); ++v)
+        for (int32_t e = graph.xadj[v]; e < graph.xadj[v + 1]; ++e) links += zone[graph.adjncy[e]] != zone[v];
+    return links / 2;
+}
+
+TEST(ZonePairs, ABorderNoSingleMoveCanShortenIsDrawnAnew) {
+    // Two 3 x 3 grids (0-8, 9-17) joined corner to corner by one link, 8-9. Zone 0 is the
+    // first two rows of the first grid, zone 1 the rest: three links cross, and no single
+    // vertex lowers that. Drawn anew, the border is the one link between the grids.
+    std::vector<std::tuple<int, int, double>> edges = grid(3);
+    for (const auto& [a, b, w] : grid(3)) edges.emplace_back(a + 9, b + 9, w);
+    edges.emplace_back(8, 9, 1.0);
+    const RealGraph graph = graphOf(std::vector<double>(18, 1.0), edges);
+    const std::vector<int32_t> start = {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    std::vector<int32_t> zone = start;
+    lowerCut(graph, zone, 2, 12.0);
+    EXPECT_EQ(zone, start) << "no single move shortens the border";
+    EXPECT_GT(resplitPairs(graph, zone, 2, 12.0, 1), 0);
+    expectWholeZones(graph, start, zone, 2, "two grids");
+    EXPECT_EQ(linksBetween(graph, zone), 1);
+    const std::vector<double> load = loads(graph, zone, 2);
+    EXPECT_LE(*std::max_element(load.begin(), load.end()), 12.0);
+
+    // Weighted so that the one-link border would put 12 in the first grid's zone, above the
+    // limit of 11 that the zoning keeps (6 and 10.5): the new border must stay within it.
+    std::vector<double> heavy(18, 1.0);
+    for (int v = 9; v < 18; ++v) heavy[v] = 0.5;
+    heavy[8] = 4.0;
+    const RealGraph weighted = graphOf(heavy, edges);
+    zone = start;
+    resplitPairs(weighted, zone, 2, 11.0, 1);
+    expectWholeZones(weighted, start, zone, 2, "two grids, a limit");
+    const std::vector<double> limited = loads(weighted, zone, 2);
+    EXPECT_LE(*std::max_element(limited.begin(), limited.end()), 11.0);
+    EXPECT_GT(linksBetween(weighted, zone), 1);
+}
+
 }  // namespace
 }  // namespace wdn
