@@ -12,7 +12,6 @@ namespace {
 
 constexpr int cut_passes = 8;
 constexpr int pair_rounds = 4;
-constexpr int32_t pair_seeds = 3;
 // Rounds of leaves and one branch that a zone hands a neighbour at most in one step.
 constexpr int shift_rounds = 16;
 
@@ -519,6 +518,8 @@ int32_t resplitPairs(const RealGraph& graph, std::vector<int32_t>& zone, int32_t
     if (zone_count < 2 || zone.size() != vertexCount(graph)) return 0;
     const std::vector<int32_t> start = zone;
     std::vector<int32_t> local(zone.size(), -1);
+    // A pair neither of whose zones changed in the round before would be divided as it was.
+    std::vector<char> changed(static_cast<size_t>(zone_count), 1);
     for (int round = 0; round < pair_rounds; ++round) {
         // Neighbouring zones by the links between them, the longest borders first.
         std::vector<std::pair<int32_t, int32_t>> borders;
@@ -544,7 +545,8 @@ int32_t resplitPairs(const RealGraph& graph, std::vector<int32_t>& zone, int32_t
         bool improved = false;
         for (const auto& [negated_links, pair] : pairs) {
             const auto [a, b] = pair;
-            if (redrawn[a] || redrawn[b]) continue;
+            // Two zones joined by one link cannot be divided by fewer.
+            if (negated_links >= -1 || redrawn[a] || redrawn[b] || !(changed[a] || changed[b])) continue;
             std::vector<int32_t> members;
             std::merge(zone_members[a].begin(), zone_members[a].end(), zone_members[b].begin(), zone_members[b].end(),
                        std::back_inserter(members));
@@ -554,30 +556,22 @@ int32_t resplitPairs(const RealGraph& graph, std::vector<int32_t>& zone, int32_t
             const double allowed = std::max({limit, loads.load[a], loads.load[b]});
             if (!(total > 0.0) || total > 2.0 * allowed) continue;
             const double balance = std::clamp(2.0 * allowed / total - 1.0, 0.01, 0.5);
-            double best_links = static_cast<double>(-negated_links);
-            std::vector<int32_t> best;
-            for (int32_t s = 0; s < pair_seeds; ++s) {
-                std::vector<int32_t> part = partitionContiguous(
-                    both, {2, balance, static_cast<int32_t>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(s))});
-                if (part.size() != members.size() || piecesPerZone(both, part, 2) != std::vector<int32_t>{1, 1}) continue;
-                balanceZones(both, part, 2, allowed);
-                const Loads halves = zoneLoads(both, part, 2);
-                if (halves.load[0] > allowed || halves.load[1] > allowed) continue;
-                double cut = 0.0;
-                for (size_t v = 0; v < members.size(); ++v)
-                    for (int32_t e = both.xadj[v]; e < both.xadj[v + 1]; ++e)
-                        if (part[both.adjncy[e]] != part[v]) cut += both.edge_weight[e];
-                if (cut / 2.0 < best_links) {
-                    best_links = cut / 2.0;
-                    best = std::move(part);
-                }
-            }
-            if (best.empty()) continue;
-            for (size_t i = 0; i < members.size(); ++i) zone[members[i]] = best[i] == 0 ? a : b;
+            std::vector<int32_t> division = partitionContiguous(both, {2, balance, seed});
+            if (division.size() != members.size() || piecesPerZone(both, division, 2) != std::vector<int32_t>{1, 1}) continue;
+            balanceZones(both, division, 2, allowed);
+            const Loads halves = zoneLoads(both, division, 2);
+            if (halves.load[0] > allowed || halves.load[1] > allowed) continue;
+            double cut = 0.0;
+            for (size_t v = 0; v < members.size(); ++v)
+                for (int32_t e = both.xadj[v]; e < both.xadj[v + 1]; ++e)
+                    if (division[both.adjncy[e]] != division[v]) cut += both.edge_weight[e];
+            if (!(cut / 2.0 < static_cast<double>(-negated_links))) continue;
+            for (size_t i = 0; i < members.size(); ++i) zone[members[i]] = division[i] == 0 ? a : b;
             redrawn[a] = redrawn[b] = 1;
             improved = true;
         }
         if (!improved) break;
+        changed = redrawn;
     }
     return changedVertices(start, zone);
 }

@@ -26,7 +26,8 @@ int32_t lowerCut(const RealGraph& graph, std::vector<int32_t>& zone, int32_t zon
 
 // Draws the border of each pair of neighbouring zones anew: METIS divides the two as one into
 // two connected halves within the limit, and the halves replace the pair when fewer links
-// cross between them. Pairs with the longest borders first. How many vertices moved.
+// cross between them. Pairs with the longest borders first; a pair joined by one link is left.
+// How many vertices moved.
 int32_t resplitPairs(const RealGraph& graph, std::vector<int32_t>& zone, int32_t zone_count, double limit,
                      int32_t seed);
 
