@@ -64,6 +64,7 @@ std::vector<int32_t> partitionContiguous(const RealGraph& graph, const Contiguou
     options[METIS_OPTION_CONTIG] = 1;
     options[METIS_OPTION_SEED] = settings.seed;
     options[METIS_OPTION_NCUTS] = 4;
+    std::vector<real_t> shares(settings.shares.begin(), settings.shares.end());
     idx_t nvtxs = static_cast<idx_t>(vertex_count);
     idx_t nparts = settings.zones;
     idx_t objective = 0;
@@ -71,7 +72,7 @@ std::vector<int32_t> partitionContiguous(const RealGraph& graph, const Contiguou
     {
         SilencedStandardOutput silenced;
         result = METIS_PartGraphKway(&nvtxs, &constraints, xadj.data(), adjncy.data(), vwgt.data(), nullptr,
-                                     adjwgt.data(), &nparts, nullptr, ubvec, options, &objective,
+                                     adjwgt.data(), &nparts, shares.empty() ? nullptr : shares.data(), ubvec, options, &objective,
                                      zone_of.data());
     }
     if (result != METIS_OK) return {};

@@ -24,8 +24,9 @@ std::vector<int32_t> scaleToIntegers(const std::vector<double>& values, int64_t 
 
 struct ContiguousSettings {
     int32_t zones = 1;
-    double balance = 0.10;  // allowed excess of a zone's vertex weight over the mean
+    double balance = 0.10;  // allowed excess of a zone's vertex weight over its target
     int32_t seed = 0;
+    std::vector<double> shares = {};  // per zone, its target share of the vertex weight (empty: equal)
 };
 
 // A zone in 0..zones-1 per vertex, or an empty vector when METIS fails. Every vertex weighs

@@ -12,36 +12,6 @@ namespace {
 
 namespace text = design_texts;
 
-std::string formatted(std::string_view pattern, int32_t first, const std::string& second) {
-    char line[256];
-    std::snprintf(line, sizeof line, std::string(pattern).c_str(), first, second.c_str());
-    return line;
-}
-
-std::string formatted(std::string_view pattern, int32_t first, int32_t second) {
-    char line[256];
-    std::snprintf(line, sizeof line, std::string(pattern).c_str(), first, second);
-    return line;
-}
-
-// Zone `from` joins zone `into`: its nodes, its children and its place; zone positions
-// above `from` move down by one.
-void mergeZone(int32_t from, int32_t into, SupplyRequest& request, Supply& supply) {
-    for (int32_t& z : request.zone)
-        if (z == from) z = into;
-    for (int32_t& parent : supply.parent)
-        if (parent == from) parent = into;
-    const auto shift = [from](int32_t z) { return z > from ? z - 1 : z; };
-    for (int32_t& z : request.zone) z = shift(z);
-    for (int32_t& parent : supply.parent)
-        if (parent >= 0) parent = shift(parent);
-    supply.parent.erase(supply.parent.begin() + from);
-    supply.depth.erase(supply.depth.begin() + from);
-    supply.inlets.erase(supply.inlets.begin() + from);
-    request.root.erase(request.root.begin() + from);
-    --request.zone_count;
-}
-
 // The link that brings zone z the most water from a neighbour outside z's own subtree (so
 // that no two zones feed each other), other than z's inlets; -1 when there is none.
 int32_t feedFromOutsideSubtree(const SupplyRequest& request, const Supply& supply, int32_t z) {
@@ -73,12 +43,23 @@ int32_t feedFromOutsideSubtree(const SupplyRequest& request, const Supply& suppl
     return best;
 }
 
-int32_t otherZone(const SupplyRequest& request, int32_t link, int32_t z) {
-    const ZoneLink& l = request.model->links[link];
-    return request.zone[l.start] == z ? request.zone[l.end] : request.zone[l.start];
-}
-
 }  // namespace
+
+void mergeZone(int32_t from, int32_t into, SupplyRequest& request, Supply& supply) {
+    for (int32_t& z : request.zone)
+        if (z == from) z = into;
+    for (int32_t& parent : supply.parent)
+        if (parent == from) parent = into;
+    const auto shift = [from](int32_t z) { return z > from ? z - 1 : z; };
+    for (int32_t& z : request.zone) z = shift(z);
+    for (int32_t& parent : supply.parent)
+        if (parent >= 0) parent = shift(parent);
+    supply.parent.erase(supply.parent.begin() + from);
+    supply.depth.erase(supply.depth.begin() + from);
+    supply.inlets.erase(supply.inlets.begin() + from);
+    request.root.erase(request.root.begin() + from);
+    --request.zone_count;
+}
 
 std::vector<char> failingZones(const ZoneModel& zoned, const std::vector<ZoneFigures>& zones,
                                const std::vector<char>& reached_before, const std::vector<char>& reached_after,
@@ -120,14 +101,14 @@ RepairRound repairFailingZones(const std::vector<char>& failing, int32_t max_inl
                 }
                 touched[z] = touched[child] = 1;
                 merges.emplace_back(child, z);
-                round.actions.push_back(formatted(text::action_merge, child + label_offset, z + label_offset));
+                round.actions.push_back(actionText(text::action_merge, child + label_offset, z + label_offset));
                 round.changed = true;
                 continue;
             }
             touched[z] = 1;
             supply.parent[z] = otherZone(request, link, z);
             supply.inlets[z].push_back(link);
-            round.actions.push_back(formatted(text::action_inlet, z + label_offset, model.links[link].id));
+            round.actions.push_back(actionText(text::action_inlet, z + label_offset, model.links[link].id.c_str()));
             round.changed = true;
             continue;
         }
@@ -142,7 +123,7 @@ RepairRound repairFailingZones(const std::vector<char>& failing, int32_t max_inl
             if (next < 0) next = feedFromOutsideSubtree(request, supply, z);
             if (next >= 0) {
                 supply.inlets[z].push_back(next);
-                round.actions.push_back(formatted(text::action_inlet, z + label_offset, model.links[next].id));
+                round.actions.push_back(actionText(text::action_inlet, z + label_offset, model.links[next].id.c_str()));
                 round.changed = true;
                 continue;
             }
@@ -153,13 +134,14 @@ RepairRound repairFailingZones(const std::vector<char>& failing, int32_t max_inl
         }
         touched[z] = touched[parent] = 1;
         merges.emplace_back(z, parent);
-        round.actions.push_back(formatted(text::action_merge, z + label_offset, parent + label_offset));
+        round.actions.push_back(actionText(text::action_merge, z + label_offset, parent + label_offset));
         round.changed = true;
     }
     // No zone takes part in two merges; the positions still to merge follow each renumbering.
     for (size_t m = 0; m < merges.size(); ++m) {
         const auto [from, into] = merges[m];
         mergeZone(from, into, request, supply);
+        round.merges.emplace_back(from, into);
         for (size_t later = m + 1; later < merges.size(); ++later) {
             if (merges[later].first > from) --merges[later].first;
             if (merges[later].second > from) --merges[later].second;

@@ -12,26 +12,37 @@ double inflowInto(const ZoneModel& model, const std::vector<double>& mean_flow, 
     return 0.0;
 }
 
+int32_t otherZone(const SupplyRequest& request, int32_t link, int32_t z) {
+    const ZoneLink& l = request.model->links[link];
+    return request.zone[l.start] == z ? request.zone[l.end] : request.zone[l.start];
+}
+
+std::vector<int32_t> rankInlets(const SupplyRequest& request, const std::vector<int32_t>& links, int32_t z) {
+    const ZoneModel& model = *request.model;
+    std::vector<std::pair<double, int32_t>> ranked;
+    for (const int32_t i : links) {
+        // A check valve passes water from its start to its end only.
+        if (request.check_valve[i] && request.zone[model.links[i].start] == z) continue;
+        ranked.emplace_back(inflowInto(model, request.base->mean_flow, request.zone, i, z), i);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+    std::vector<int32_t> best;
+    for (const auto& entry : ranked) best.push_back(entry.second);
+    return best;
+}
+
 std::vector<int32_t> inletCandidates(const SupplyRequest& request, const Supply& supply, int32_t z) {
     const ZoneModel& model = *request.model;
     const int32_t parent = supply.parent[z];
-    std::vector<std::pair<double, int32_t>> ranked;
     if (parent < 0) return {};
+    std::vector<int32_t> links;
     for (size_t i = 0; i < model.links.size(); ++i) {
         if (!request.joining[i]) continue;
-        const ZoneLink& link = model.links[i];
-        const int32_t a = request.zone[link.start];
-        const int32_t b = request.zone[link.end];
-        if (!((a == parent && b == z) || (a == z && b == parent))) continue;
-        // A check valve passes water from its start to its end only.
-        if (request.check_valve[i] && a == z) continue;
-        ranked.emplace_back(inflowInto(model, request.base->mean_flow, request.zone, static_cast<int32_t>(i), z),
-                            static_cast<int32_t>(i));
+        const int32_t a = request.zone[model.links[i].start];
+        const int32_t b = request.zone[model.links[i].end];
+        if ((a == parent && b == z) || (a == z && b == parent)) links.push_back(static_cast<int32_t>(i));
     }
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
-    std::vector<int32_t> links;
-    for (const auto& entry : ranked) links.push_back(entry.second);
-    return links;
+    return rankInlets(request, links, z);
 }
 
 void assignRoles(const SupplyRequest& request, Supply& supply) {

@@ -32,6 +32,13 @@ struct SupplyRequest {
 double inflowInto(const ZoneModel& model, const std::vector<double>& mean_flow, const std::vector<int32_t>& zone,
                   int32_t link, int32_t z);
 
+// The zone at the other end of `link` from zone z.
+int32_t otherZone(const SupplyRequest& request, int32_t link, int32_t z);
+
+// Of `links` (each joining zone z to another), those that could feed z, best first: mean
+// inflow into z, then their order; a check valve that lets water only out of z is none.
+std::vector<int32_t> rankInlets(const SupplyRequest& request, const std::vector<int32_t>& links, int32_t z);
+
 // The links between zone z and its parent that could feed z, best first: mean inflow into z,
 // then link order; a check valve that lets water only out of z is none.
 std::vector<int32_t> inletCandidates(const SupplyRequest& request, const Supply& supply, int32_t z);

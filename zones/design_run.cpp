@@ -14,6 +14,8 @@
 #include "base/clock_text.h"
 #include "base/text_output.h"
 #include "zones/design_screening.h"
+#include "zones/design_rebalance.h"
+#include "zones/design_resplit.h"
 #include "zones/design_texts.h"
 #include "zones/design_zones.h"
 #include "zones/messages.h"
@@ -475,6 +477,11 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
     std::vector<char> closed_now(model.links.size(), 0);
     const int32_t trunk_zone = d.has_trunk ? 0 : -1;
     const int max_rounds = 2 + d.request.zone_count * (options.max_inlets + 1);
+    const int32_t label_offset = d.has_trunk ? 0 : 1;
+    HeldZones held(d.request.zone_count);
+    std::vector<SplitTrial> splits;  // merged zones split again, kept only if their check passes
+    bool balanced = false;
+    std::vector<int32_t> before_balance;  // the zones before the balancing, until it is checked
     ZoneAssessment assessment;
     for (int round = 1;; ++round) {
         progress(std::string(text::progress_check) + std::to_string(round) + "..\n");
@@ -482,7 +489,7 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
         d.reached_after = design_sources.reach(openLinks(d));
         // A round's first part decides it when a zone fails there and the repair changes the
         // design; otherwise the whole run does, and only the whole run passes a design.
-        enum class Outcome { passed, repaired, stuck } outcome = Outcome::stuck;
+        enum class Outcome { passed, repaired, stuck, undone } outcome = Outcome::stuck;
         std::string line;
         std::vector<char> failing_first_part;  // empty when the round had no first part
         for (CheckSpan span = durations.screened() ? CheckSpan::first_part : CheckSpan::whole_run;;
@@ -507,6 +514,21 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
             }
             line += std::string(text::round_failing) + failing;
             if (first_part) line += std::string(text::failing_in_first_part_before) + formatClock(durations.first_part);
+            // Splits and balancing that the check fails are undone: the design is again the
+            // one that passed.
+            std::vector<std::string> undone;
+            undoFailedSplits(held, splits, d.failing, label_offset, d.request, d.supply, undone);
+            if (!before_balance.empty()) {
+                undoBalance(before_balance, d.request, d.supply);
+                undone.emplace_back(text::action_unbalance);
+            }
+            splits.clear();
+            before_balance.clear();
+            if (!undone.empty()) {
+                for (const std::string& action : undone) line += "; " + action;
+                outcome = Outcome::undone;
+                break;
+            }
             if (round >= max_rounds) {
                 if (first_part) continue;
                 break;
@@ -514,10 +536,11 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
             SupplyRequest request = d.request;
             Supply supply = d.supply;
             RepairRound repair =
-                repairFailingZones(d.failing, options.max_inlets, trunk_zone, d.has_trunk ? 0 : 1, request, supply);
+                repairFailingZones(d.failing, options.max_inlets, trunk_zone, label_offset, request, supply);
             if (!repair.changed && first_part) continue;
             d.request = std::move(request);
             d.supply = std::move(supply);
+            held.follow(repair.merges);
             for (const std::string& action : repair.actions) line += "; " + action;
             d.infeasible = repair.infeasible;
             if (repair.changed) outcome = Outcome::repaired;
@@ -525,8 +548,22 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
         }
         if (outcome == Outcome::passed) {
             d.infeasible.clear();
-            d.rounds.push_back(line + std::string(text::round_passed));
-            break;
+            line += std::string(text::round_passed);
+            splits.clear();
+            before_balance.clear();
+            std::vector<std::string> changes;
+            splits = splitMergedZones(held, zoning_request, options.max_inlets, label_offset, d.request, d.supply,
+                                      changes);
+            if (splits.empty() && !balanced) {
+                balanced = true;
+                const int32_t moves =
+                    balanceDesignZones(zoning_request, d.has_trunk, d.request, d.supply, before_balance);
+                if (moves > 0) changes.push_back(actionText(text::action_balance, moves));
+            }
+            for (const std::string& change : changes) line += "; " + change;
+            d.rounds.push_back(line);
+            if (splits.empty() && before_balance.empty()) break;
+            continue;
         }
         if (outcome == Outcome::stuck) {
             d.rounds.push_back(line + std::string(text::no_action));

@@ -16,35 +16,6 @@ constexpr int repair_rounds = 64;
 // repair and the refinement.
 constexpr int32_t zoning_tries = 8;
 
-// The graph of one component with local vertex numbers; parallel links merged.
-RealGraph componentGraph(const ZoningRequest& request, const std::vector<int32_t>& members,
-                         const std::vector<int32_t>& local) {
-    const NodeAdjacency& adjacency = *request.adjacency;
-    RealGraph graph;
-    graph.xadj.push_back(0);
-    std::vector<std::pair<int32_t, double>> row;
-    for (const int32_t v : members) {
-        row.clear();
-        for (int32_t e = adjacency.first[v]; e < adjacency.first[v + 1]; ++e) {
-            const int32_t w = adjacency.neighbour[e];
-            if (request.left_out[w]) continue;
-            row.emplace_back(local[w], request.link_weight[adjacency.link[e]]);
-        }
-        std::sort(row.begin(), row.end());
-        for (size_t i = 0; i < row.size(); ++i) {
-            if (i > 0 && row[i].first == row[i - 1].first) {
-                graph.edge_weight.back() += row[i].second;
-                continue;
-            }
-            graph.adjncy.push_back(row[i].first);
-            graph.edge_weight.push_back(row[i].second);
-        }
-        graph.xadj.push_back(static_cast<int32_t>(graph.adjncy.size()));
-        graph.vertex_weight.push_back(std::max(request.node_weight[v], 0.0));
-    }
-    return graph;
-}
-
 // Zone numbers in order of each zone's first node, empty zones dropped.
 void renumberZones(Zoning& zoning) {
     std::vector<int32_t> renamed(static_cast<size_t>(zoning.zone_count), -1);
@@ -144,6 +115,34 @@ Rank rank(const ZoningRequest& request, const Zoning& zoning, double limit) {
 }
 
 }  // namespace
+
+RealGraph memberGraph(const ZoningRequest& request, const std::vector<int32_t>& members,
+                      const std::vector<int32_t>& local) {
+    const NodeAdjacency& adjacency = *request.adjacency;
+    RealGraph graph;
+    graph.xadj.push_back(0);
+    std::vector<std::pair<int32_t, double>> row;
+    for (const int32_t v : members) {
+        row.clear();
+        for (int32_t e = adjacency.first[v]; e < adjacency.first[v + 1]; ++e) {
+            const int32_t w = adjacency.neighbour[e];
+            if (local[w] < 0) continue;
+            row.emplace_back(local[w], request.link_weight[adjacency.link[e]]);
+        }
+        std::sort(row.begin(), row.end());
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (i > 0 && row[i].first == row[i - 1].first) {
+                graph.edge_weight.back() += row[i].second;
+                continue;
+            }
+            graph.adjncy.push_back(row[i].first);
+            graph.edge_weight.push_back(row[i].second);
+        }
+        graph.xadj.push_back(static_cast<int32_t>(graph.adjncy.size()));
+        graph.vertex_weight.push_back(std::max(request.node_weight[v], 0.0));
+    }
+    return graph;
+}
 
 std::vector<int32_t> zonesPerComponent(const std::vector<double>& component_demand,
                                        const std::vector<int32_t>& component_demand_junctions, int32_t requested) {
@@ -272,7 +271,7 @@ Zoning formZones(const ZoningRequest& request) {
     int32_t offset = 0;
     for (size_t c = 0; c < component_count; ++c) {
         for (size_t i = 0; i < members[c].size(); ++i) local[members[c][i]] = static_cast<int32_t>(i);
-        const RealGraph graph = componentGraph(request, members[c], local);
+        const RealGraph graph = memberGraph(request, members[c], local);
         ComponentRequest own;
         componentRequest(request, static_cast<int32_t>(c), members[c], local, own);
         const int32_t zones = request.component_zones[c];

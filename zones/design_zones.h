@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "partition/contiguous_kway.h"
 #include "zones/design_graph.h"
 
 namespace wdn {
@@ -32,6 +33,11 @@ struct Zoning {
     int32_t moves = 0;                // nodes that the refinement moved
     double imbalance = 0.0;           // largest zone's demand over the mean, as formed
 };
+
+// The graph of the nodes `members` (local vertex numbers in `local`, -1 for every node
+// outside), over the adjacency's links between them; parallel links merged.
+RealGraph memberGraph(const ZoningRequest& request, const std::vector<int32_t>& members,
+                      const std::vector<int32_t>& local);
 
 // The whole zoning: on every component, METIS's contiguous k-way from several seeds, each
 // followed by the repair of stray pieces and the refinement towards the balance bound of the

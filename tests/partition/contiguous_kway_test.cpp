@@ -106,5 +106,21 @@ TEST(ContiguousKway, VerticesWithoutDemandStillCount) {
     for (const int32_t count : size) EXPECT_LE(count, 10) << "36 vertices in 4 zones, 10 % over the mean at most";
 }
 
+TEST(ContiguousKway, TargetSharesSetTheZonesWeights) {
+    // Equal vertex weights on a 8 x 8 grid; a quarter and three quarters of them asked for.
+    RealGraph graph = grid(8);
+    graph.vertex_weight.assign(graph.vertex_weight.size(), 1.0);
+    for (const std::vector<double>& shares : {std::vector<double>{0.25, 0.75}, std::vector<double>{0.5, 0.5}}) {
+        const std::vector<int32_t> part = partitionContiguous(graph, {2, 0.10, 7, shares});
+        ASSERT_EQ(part.size(), 64u);
+        std::vector<int32_t> size(2, 0);
+        for (const int32_t z : part) ++size[z];
+        for (int32_t z = 0; z < 2; ++z) {
+            EXPECT_LE(size[z], 64 * shares[z] * 1.10 + 1) << shares[0] << ", zone " << z;
+            EXPECT_TRUE(zoneConnected(graph, part, z)) << shares[0] << ", zone " << z;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace wdn

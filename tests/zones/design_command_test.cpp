@@ -173,6 +173,38 @@ TEST(DesignCommand, AZoneWhoseOnlyInletCannotHoldPressureGetsASecondOne) {
     EXPECT_EQ(summaryValue(one.standard_output, "Infeasible zones"), "none");
 }
 
+TEST(DesignCommand, AMergedZoneIsSplitAgainWhereTheSplitHolds) {
+    // Zoned across the four thin rungs S1..S4, the district B1..B4 cannot hold 10 m on two of
+    // them and merges into the main's zone. Split again across the middle, each half holds a
+    // reservoir and the closed border (M2, C2) carries almost nothing: two zones that pass.
+    TempDir dir;
+    const fs::path network = testing::copyInto(fixturePath("design_split_after_merge.inp"), dir.path(), "net");
+    const ProcessResult run = runZones({"design", network.string(), "--zones", "2"}, dir.path());
+    ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+    const std::string& out = run.standard_output;
+    EXPECT_NE(out.find("zone 2 merged into zone 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("every zone passes; zone 1 split again into zones 1 and 2\n"), std::string::npos) << out;
+    EXPECT_EQ(summaryValue(out, "Zones designed"), "2");
+    EXPECT_EQ(summaryValue(out, "Zones worse off than unzoned"), "0");
+    EXPECT_EQ(summaryValue(out, "Demand junctions newly below the required pressure"), "0");
+    EXPECT_EQ(summaryValue(out, "Imbalance of demand"), "1");
+
+    const std::map<std::string, std::string> zones = zonesOf(readFile(dir / "net.nodes.txt"));
+    for (const char* near : {"R1", "A1", "A2", "B1", "B2"}) EXPECT_EQ(zones.at(near), "1") << near;
+    for (const char* far : {"R2", "A3", "A4", "B3", "B4"}) EXPECT_EQ(zones.at(far), "2") << far;
+    std::map<std::string, std::string> roles;
+    for (const auto& row : csvRows(readFile(dir / "net.boundary.csv")))
+        if (row.size() >= 4) roles[row[0]] = row[3];
+    EXPECT_EQ(roles, (std::map<std::string, std::string>{{"C2", "valve"}, {"M2", "valve"}, {"id", "role"}}));
+
+    // The same input and seed give the same design.
+    const ProcessResult again =
+        runZones({"design", network.string(), "--zones", "2", "--output", (dir / "again").string()}, dir.path());
+    ASSERT_EQ(again.exit_status, 0) << again.standard_error;
+    for (const char* suffix : {".nodes.txt", ".boundary.csv", ".zoned.inp"})
+        EXPECT_EQ(readFile(dir / (std::string("net") + suffix)), readFile(dir / (std::string("again") + suffix))) << suffix;
+}
+
 TEST(DesignCommand, BadRequestsWriteNothing) {
     struct Case {
         const char* name;

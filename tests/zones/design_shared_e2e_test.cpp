@@ -92,7 +92,8 @@ TEST_P(DesignOnSharedNetworks, ZonesAreWholeFedAsATreeAndRepeatable) {
 
 INSTANTIATE_TEST_SUITE_P(Shared, DesignOnSharedNetworks,
                          ::testing::Values(SharedCase{"Net3.inp", 4}, SharedCase{"Net3.inp", 8},
-                                           SharedCase{"ky4.inp", 8}, SharedCase{"Anytown.inp", 4}),
+                                           SharedCase{"ky4.inp", 8}, SharedCase{"ky4.inp", 16},
+                                           SharedCase{"Anytown.inp", 4}),
                          [](const auto& info) {
                              std::string name = info.param.network;
                              name = name.substr(0, name.find('.'));

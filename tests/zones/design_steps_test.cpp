@@ -10,6 +10,8 @@
 #include "zones/design_check.h"
 #include "zones/design_feeding.h"
 #include "zones/design_options.h"
+#include "zones/design_rebalance.h"
+#include "zones/design_resplit.h"
 #include "zones/design_run.h"
 #include "zones/design_zones.h"
 
@@ -44,16 +46,22 @@ SupplyRequest supplyRequest(const ZoneModel& model, const DesignBase& base, std:
     return request;
 }
 
+// A zoning request over the adjacency: every link of weight 1, no node left out.
+ZoningRequest zoningRequest(const NodeAdjacency& adjacency, size_t link_count, std::vector<double> node_weight) {
+    ZoningRequest request;
+    request.adjacency = &adjacency;
+    request.link_weight.assign(link_count, 1.0);
+    request.left_out.assign(node_weight.size(), 0);
+    request.node_weight = std::move(node_weight);
+    return request;
+}
+
 TEST(DesignZones, AStrayPieceJoinsTheZoneItSharesMostWith) {
     // 0-1-2-3-4-5 in a row; zone 0 holds {0,1} and the stray {4,5}, zone 1 holds {2,3}.
     // Link 3-4 is the only way out of the stray piece, so it joins zone 1.
     const ZoneModel model = chain(6, {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}});
     const NodeAdjacency adjacency = nodeAdjacency(model, std::vector<char>(model.links.size(), 1));
-    ZoningRequest request;
-    request.adjacency = &adjacency;
-    request.link_weight.assign(model.links.size(), 1.0);
-    request.node_weight = {1, 1, 1, 1, 0.5, 0.5};
-    request.left_out.assign(6, 0);
+    ZoningRequest request = zoningRequest(adjacency, model.links.size(), {1, 1, 1, 1, 0.5, 0.5});
     Zoning zoning;
     zoning.zone = {0, 0, 1, 1, 0, 0};
     zoning.zone_count = 2;
@@ -221,6 +229,118 @@ TEST(DesignRepair, FailingZonesGetAnInletOrMergeAlongTheSupplyTree) {
     EXPECT_FALSE(round.changed);
     ASSERT_EQ(round.infeasible.size(), 1u);
     EXPECT_EQ(round.infeasible[0].first, 0);
+}
+
+TEST(DesignRepair, AMergedZoneSplitsInTwoAndMergesBackWhenTheSplitFails) {
+    // N0 (source) - N1 - N2 - N3 | N4 - N5: zone 0 = {N0..N3} holds two zones as formed, zone 1
+    // = {N4, N5} is fed from it through L3.
+    const ZoneModel model = chain(6, {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}});
+    DesignBase base;
+    base.mean_flow = {5, 4, 3, 2, 1};
+    base.source = {1, 0, 0, 0, 0, 0};
+    const NodeAdjacency adjacency = nodeAdjacency(model, std::vector<char>(model.links.size(), 1));
+    const ZoningRequest zoning = zoningRequest(adjacency, model.links.size(), {0, 1, 1, 1, 1, 1});
+    SupplyRequest request = supplyRequest(model, base, {0, 0, 0, 0, 1, 1}, {1, 0});
+    Supply supply = planSupply(request);
+    const SupplyRequest merged_request = request;
+    const Supply merged_supply = supply;
+    std::vector<std::string> actions;
+
+    // A zone that holds one zone as formed is never split.
+    HeldZones fresh(2);
+    EXPECT_TRUE(splitMergedZones(fresh, zoning, 2, 1, request, supply, actions).empty());
+
+    HeldZones held(2);
+    held.formed[0] = 2;
+    std::vector<SplitTrial> trials = splitMergedZones(held, zoning, 2, 1, request, supply, actions);
+    ASSERT_EQ(trials.size(), 1u);
+    EXPECT_EQ(actions, (std::vector<std::string>{"zone 1 split again into zones 1 and 3"}));
+    EXPECT_EQ(request.zone_count, 3);
+    EXPECT_EQ(held.formed, (std::vector<int32_t>{1, 1, 1}));
+    // Along the chain the halves are N0..Nk (with the source, position 0) and the rest (new,
+    // position 2), fed from the first through the one link between them; zone 1's inlet L3
+    // now comes from the far half, which feeds it.
+    int32_t border = 0;
+    while (request.zone[border + 1] == 0) ++border;
+    ASSERT_LT(border, 3);
+    for (int32_t v = 0; v <= 3; ++v) EXPECT_EQ(request.zone[v], v <= border ? 0 : 2) << v;
+    EXPECT_EQ(request.root, (std::vector<char>{1, 0, 0}));
+    EXPECT_EQ(supply.parent, (std::vector<int32_t>{-1, 2, 0}));
+    EXPECT_EQ(supply.inlets[2], (std::vector<int32_t>{border}));
+    EXPECT_EQ(supply.inlets[1], (std::vector<int32_t>{3}));
+    for (int32_t link = 0; link < 5; ++link)
+        EXPECT_EQ(supply.role[link], link == border || link == 3 ? DesignRole::meter : DesignRole::inside) << link;
+
+    // The check passes: nothing to merge back.
+    actions.clear();
+    EXPECT_FALSE(undoFailedSplits(held, trials, {0, 0, 0}, 1, request, supply, actions));
+    EXPECT_EQ(request.zone_count, 3);
+
+    // The zone it feeds fails: the split is merged back to exactly the design that passed, and
+    // the zone tries its next border; once its tries are spent it stays merged.
+    request = merged_request;
+    supply = merged_supply;
+    held = HeldZones(2);
+    held.formed[0] = 2;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        trials = splitMergedZones(held, zoning, 2, 1, request, supply, actions);
+        if (trials.empty()) break;
+        EXPECT_LT(attempt, 2) << "no more than two tries";
+        EXPECT_TRUE(undoFailedSplits(held, trials, {0, 1, 0}, 1, request, supply, actions));
+        EXPECT_EQ(request.zone, merged_request.zone);
+        EXPECT_EQ(request.root, merged_request.root);
+        EXPECT_EQ(supply.parent, merged_supply.parent);
+        EXPECT_EQ(supply.inlets, merged_supply.inlets);
+        EXPECT_EQ(supply.role, merged_supply.role);
+        EXPECT_EQ(held.formed, (std::vector<int32_t>{2, 1}));
+    }
+    EXPECT_TRUE(splitMergedZones(held, zoning, 2, 1, request, supply, actions).empty());
+}
+
+TEST(DesignRepair, BalancingMovesBorderNodesAndIsRefusedWhenAnInletEndWouldMove) {
+    // Zone 0 = N0 (source) - N1 - N2 - N3 - N4, with N0 - N2 as well, holds 4 of the 6 units
+    // of demand; zone 1 = N5 - N6 is fed through L4 from N1 and touches N4 through L6. N4
+    // moves over, which leaves both zones at 3 and one piece each, the inlet where it was.
+    const ZoneModel model =
+        chain(7, {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {1, 5, 1}, {5, 6, 1}, {4, 6, 1}, {0, 2, 1}});
+    DesignBase base;
+    base.mean_flow = {3, 1, 2, 1, 2, 1, 0, 3};
+    base.source = {1, 0, 0, 0, 0, 0, 0};
+    const NodeAdjacency adjacency = nodeAdjacency(model, std::vector<char>(model.links.size(), 1));
+    const ZoningRequest zoning = zoningRequest(adjacency, model.links.size(), {0, 1, 1, 1, 1, 1, 1});
+    SupplyRequest request = supplyRequest(model, base, {0, 0, 0, 0, 0, 1, 1}, {1, 0});
+    Supply supply = planSupply(request);
+    ASSERT_EQ(supply.inlets[1], (std::vector<int32_t>{4}));
+    const Supply planned = supply;
+    std::vector<int32_t> before;
+    EXPECT_EQ(balanceDesignZones(zoning, false, request, supply, before), 1);
+    EXPECT_EQ(request.zone, (std::vector<int32_t>{0, 0, 0, 0, 1, 1, 1}));
+    EXPECT_EQ(supply.inlets, planned.inlets);
+    EXPECT_EQ(supply.parent, planned.parent);
+    EXPECT_EQ(supply.role[3], DesignRole::valve);
+    EXPECT_EQ(supply.role[6], DesignRole::inside);
+    EXPECT_EQ(supply.role[4], DesignRole::meter);
+
+    // When the check of the balanced zones fails, the zones and roles are as they were.
+    undoBalance(before, request, supply);
+    EXPECT_EQ(request.zone, (std::vector<int32_t>{0, 0, 0, 0, 0, 1, 1}));
+    EXPECT_EQ(supply.role, planned.role);
+
+    // Balanced already: nothing moves, nothing to undo.
+    before.clear();
+    request.zone = {0, 0, 0, 0, 1, 1, 1};
+    EXPECT_EQ(balanceDesignZones(zoning, false, request, supply, before), 0);
+    EXPECT_TRUE(before.empty());
+
+    // Fed through L6 instead, zone 1 would lose its inlet if N4 moved: nothing is taken.
+    base.mean_flow[4] = 0.5;
+    base.mean_flow[6] = 3;
+    request.zone = {0, 0, 0, 0, 0, 1, 1};
+    supply = planSupply(request);
+    ASSERT_EQ(supply.inlets[1], (std::vector<int32_t>{6}));
+    EXPECT_EQ(balanceDesignZones(zoning, false, request, supply, before), 0);
+    EXPECT_EQ(request.zone, (std::vector<int32_t>{0, 0, 0, 0, 0, 1, 1}));
+    EXPECT_TRUE(before.empty());
 }
 
 TEST(DesignSize, TheSizeRangeChoosesTheNumberOfZones) {
