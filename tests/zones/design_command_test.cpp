@@ -174,12 +174,13 @@ TEST(DesignCommand, AZoneWhoseOnlyInletCannotHoldPressureGetsASecondOne) {
 }
 
 TEST(DesignCommand, AMergedZoneIsSplitAgainWhereTheSplitHolds) {
-    // Zoned across the four thin rungs S1..S4, the district B1..B4 cannot hold 10 m on two of
-    // them and merges into the main's zone. Split again across the middle, each half holds a
-    // reservoir and the closed border (M2, C2) carries almost nothing: two zones that pass.
+    // Zoned across the two thin rungs S1 and S4, the district B1..B4 cannot hold 10 m on one
+    // of them and merges into the main's zone. Split again across the middle, each half holds
+    // a reservoir and the closed border (M2, C2, C2B) carries almost nothing: two zones that pass.
     TempDir dir;
     const fs::path network = testing::copyInto(fixturePath("design_split_after_merge.inp"), dir.path(), "net");
-    const ProcessResult run = runZones({"design", network.string(), "--zones", "2"}, dir.path());
+    const std::vector<std::string> design = {"design", network.string(), "--zones", "2", "--max-inlets", "1"};
+    const ProcessResult run = runZones(design, dir.path());
     ASSERT_EQ(run.exit_status, 0) << run.standard_error;
     const std::string& out = run.standard_output;
     EXPECT_NE(out.find("zone 2 merged into zone 1"), std::string::npos) << out;
@@ -195,11 +196,13 @@ TEST(DesignCommand, AMergedZoneIsSplitAgainWhereTheSplitHolds) {
     std::map<std::string, std::string> roles;
     for (const auto& row : csvRows(readFile(dir / "net.boundary.csv")))
         if (row.size() >= 4) roles[row[0]] = row[3];
-    EXPECT_EQ(roles, (std::map<std::string, std::string>{{"C2", "valve"}, {"M2", "valve"}, {"id", "role"}}));
+    EXPECT_EQ(roles, (std::map<std::string, std::string>{
+                         {"C2", "valve"}, {"C2B", "valve"}, {"M2", "valve"}, {"id", "role"}}));
 
     // The same input and seed give the same design.
-    const ProcessResult again =
-        runZones({"design", network.string(), "--zones", "2", "--output", (dir / "again").string()}, dir.path());
+    std::vector<std::string> again_arguments = design;
+    again_arguments.insert(again_arguments.end(), {"--output", (dir / "again").string()});
+    const ProcessResult again = runZones(again_arguments, dir.path());
     ASSERT_EQ(again.exit_status, 0) << again.standard_error;
     for (const char* suffix : {".nodes.txt", ".boundary.csv", ".zoned.inp"})
         EXPECT_EQ(readFile(dir / (std::string("net") + suffix)), readFile(dir / (std::string("again") + suffix))) << suffix;
