@@ -91,10 +91,13 @@ RepairRound repairFailingZones(const std::vector<char>& failing, int32_t max_inl
         if (parent < 0) {
             const int32_t link = feedFromOutsideSubtree(request, supply, z);
             if (link < 0) {
-                // Every neighbour is fed from it: the first child it feeds joins it instead.
+                // Every neighbour is fed from it: the first failing child it feeds joins it
+                // instead. A child that passes stays: taking it in gives the zone no more
+                // supply, and one merge after another would end in a single zone.
                 int32_t child = -1;
                 for (size_t other = 0; other < supply.parent.size() && child < 0; ++other)
-                    if (supply.parent[other] == z && !touched[other]) child = static_cast<int32_t>(other);
+                    if (supply.parent[other] == z && failing[other] && !touched[other])
+                        child = static_cast<int32_t>(other);
                 if (child < 0 || touched[z]) {
                     if (child < 0) round.infeasible.emplace_back(z, std::string(text::infeasible_source_zone));
                     continue;

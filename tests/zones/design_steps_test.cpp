@@ -218,8 +218,15 @@ TEST(DesignRepair, FailingZonesGetAnInletOrMergeAlongTheSupplyTree) {
     EXPECT_EQ(supply.parent, (std::vector<int32_t>{-1, 0}));
     EXPECT_EQ(supply.role[2], DesignRole::inside);
 
-    // The source zone fails and every neighbour is fed from it: the zone it feeds joins it.
+    // The source zone fails and every neighbour is fed from it. A child that passes does not
+    // join it: the source zone is named infeasible and nothing changes.
     round = repairFailingZones({1, 0}, 2, -1, 1, request, supply);
+    EXPECT_FALSE(round.changed);
+    ASSERT_EQ(round.infeasible.size(), 1u);
+    EXPECT_EQ(request.zone_count, 2);
+
+    // A child that fails as well joins it.
+    round = repairFailingZones({1, 1}, 2, -1, 1, request, supply);
     EXPECT_EQ(round.actions, (std::vector<std::string>{"zone 2 merged into zone 1"}));
     EXPECT_EQ(request.zone_count, 1);
     EXPECT_TRUE(round.infeasible.empty());
