@@ -96,7 +96,7 @@ RunStatus runPhases(Run& run, Console& console) {
         status.exit_status = ExitStatus::file_error;
         return status;
     }
-    run.session.startOpening(run.parameters.input_name, run.beside);
+    run.session.startOpening(run.parameters.input_name, run.beside, true);
     buildSectionKeywords(*run.network);
     status.failures += readNetworkSections(run.input, *run.network, console);
     run.input = NetworkInput();

@@ -101,7 +101,7 @@ PipeTableWriting startPipeTable(const std::string& pipe_table_name, const std::s
     writing.opened = writing.table.open(pipe_table_name);
     if (!writing.opened) return writing;
     writing.table.text(text::pipe_table_header);
-    // The project stays open until the process ends; shutdownEngine removes its files then.
+    // Started already beside the run when the network first opened; else now.
     session.startReopening(input_name, launch);
     return writing;
 }

@@ -27,7 +27,7 @@ Status writeNetworkCopy(const std::string& network_copy_name, TextOutput& format
 // The pipe table in two steps, so that the caller can write another file while the engine
 // opens the network again: the start opens the table (its open-failure message waits for
 // the finish), writes the header and starts the engine on a thread of its own; the finish
-// writes the rows and waits for the engine. Between them `session` is held by the reopening.
+// writes the rows and waits for the engine.
 struct PipeTableWriting {
     std::string pipe_table_name;
     std::string input_name;

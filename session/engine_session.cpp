@@ -46,12 +46,24 @@ Status openNetwork(const std::string& input_name) {
     return engine_calls::openingStatus(ENopen(input_name.c_str(), report_name.c_str(), ""), 1);
 }
 
-Status reopenNetwork(const std::string& input_name) {
-    const Status opened = openNetwork(input_name);
-    if (!opened.ok()) return opened;
-    ENopenH();
-    ENinitH(0);
-    return engine_calls::status(0);
+// On the reopening's own engine; its instance is freed at once, whatever the outcome. Only
+// the codes of ENopen count, as the pipe table asks no more.
+Status reopenNetwork(const std::string& input_name, SeparateEngine& engine, bool& failed) {
+    Status status;
+    {
+        const SeparateEngine::Use use(engine);
+        status = openNetwork(input_name);
+        if (status.ok()) {
+            ENopenH();
+            ENinitH(0);
+            status = engine_calls::status(0);
+        }
+        // Also after a rejected network: the report then holds the rejection.
+        ENclose();
+        failed = engineFailed();
+    }
+    engine.release();
+    return status;
 }
 
 std::atomic<bool> session_exists{false};
@@ -74,6 +86,7 @@ EngineSession::~EngineSession() {
     // Work still beside the caller must not outlive the session it holds.
     if (opening_.valid()) opening_.wait();
     if (reopening_.valid()) reopening_.wait();
+    reopening_engine_.reset();
     session_exists.store(false);
 }
 
@@ -103,8 +116,12 @@ std::future<Status> EngineSession::beside(std::launch launch, std::function<Stat
     });
 }
 
-void EngineSession::startOpening(const std::string& input_name, std::launch launch) {
-    opening_ = beside(launch, [input_name] { return openNetwork(input_name); });
+void EngineSession::startOpening(const std::string& input_name, std::launch launch, bool reopen) {
+    opening_ = beside(launch, [this, input_name, launch, reopen] {
+        Status status = openNetwork(input_name);
+        if (status.ok() && reopen) startReopeningNow(input_name, launch);
+        return status;
+    });
 }
 
 Status EngineSession::opened(const std::string& input_name) {
@@ -117,19 +134,29 @@ Status EngineSession::opened(const std::string& input_name) {
     return status;
 }
 
+void EngineSession::startReopeningNow(const std::string& input_name, std::launch launch) {
+    reopening_engine_ = std::make_unique<SeparateEngine>();
+    reopening_ = startBeside(launch, [this, input_name] {
+        return reopenNetwork(input_name, *reopening_engine_, reopening_failed_);
+    });
+}
+
 void EngineSession::startReopening(const std::string& input_name, std::launch launch) {
-    reopening_ = beside(launch, [input_name] { return reopenNetwork(input_name); });
+    checkThread();
+    if (!reopening_.valid()) startReopeningNow(input_name, launch);
 }
 
 Status EngineSession::reopened() {
+    checkThread();
     Status status = reopening_.get();
-    takeOver();
+    reopening_engine_->keepOutputsForShutdown();
+    reopening_engine_.reset();
     return status;
 }
 
 bool EngineSession::failed() const {
     checkThread();
-    return engineFailed();
+    return engineFailed() || reopening_failed_;
 }
 
 Status EngineSession::sampleTotals(size_t link_count, const IdentifierAt& link_id, size_t node_count,

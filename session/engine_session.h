@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -12,6 +13,8 @@
 #include "base/status.h"
 
 namespace wdn {
+
+class SeparateEngine;
 
 // The engine's report file for the network `input_name`.
 std::string reportFileName(std::string_view input_name);
@@ -35,8 +38,9 @@ struct SampledTotals {
 // The engine is one per process and not safe to enter from two threads, so at most one
 // session exists at a time (a second one aborts the process). A session belongs to the
 // thread that made it; every call checks that the calling thread owns it and aborts the
-// process with a message otherwise, in every build. Work that runs beside the caller
-// (startOpening, startReopening) holds the session until the matching wait hands it back.
+// process with a message otherwise, in every build. The opening, which runs beside the caller
+// (startOpening), holds the session until the wait hands it back; the reopening runs on an
+// engine of its own and holds nothing.
 class EngineSession {
 public:
     EngineSession();
@@ -52,8 +56,10 @@ public:
     // Opens `input_name` with its report file on a thread of its own (or, deferred, at the
     // wait); opened() waits for it, or opens now when nothing was started. A failure's message
     // is the engine's error text, or its failure message once it has failed(); a report file
-    // the engine cannot create fails with exit status 2, others with 5.
-    void startOpening(const std::string& input_name, std::launch launch = std::launch::async);
+    // the engine cannot create fails with exit status 2, others with 5. With `reopen`, the
+    // reopening (startReopening) starts as soon as the network has opened, beside the run.
+    void startOpening(const std::string& input_name, std::launch launch = std::launch::async,
+                      bool reopen = false);
     Status opened(const std::string& input_name);
 
     // True once the engine has trapped; it is never entered again.
@@ -70,17 +76,27 @@ public:
                         const StepSeen& step_seen, SampledTotals& totals);
 
     // Whether the network can be opened again and its hydraulics started, on a thread of its
-    // own; reopened() waits for it. The project stays open until the process ends.
+    // own, unless the opening started it already; reopened() waits for it. The reopening runs
+    // on an engine instance of its own, so the session's engine goes on meanwhile; that
+    // instance is freed as soon as the hydraulics have started. Its report file is put in
+    // place by shutdownEngine, after the session's own, once reopened() has taken the outcome;
+    // a reopening whose outcome was never taken leaves no file. failed() is true after
+    // reopened() when the reopening's engine failed.
     void startReopening(const std::string& input_name, std::launch launch = std::launch::async);
     Status reopened();
 
 private:
     // Runs `work` beside the caller with the session handed to it and back at the wait.
     std::future<Status> beside(std::launch launch, std::function<Status()> work);
+    void startReopeningNow(const std::string& input_name, std::launch launch);
 
     std::atomic<std::thread::id> owner_;
     std::future<Status> opening_;
+    // Set by the thread that starts the reopening and read by the owner after a wait on it or
+    // on the opening that started it.
     std::future<Status> reopening_;
+    std::unique_ptr<SeparateEngine> reopening_engine_;
+    bool reopening_failed_ = false;  // written beside, read after the wait on reopening_
 };
 
 // The file an opening's failure is about: the report file when the engine could not create

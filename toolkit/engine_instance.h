@@ -1,7 +1,9 @@
 #pragma once
 
-// Inside the toolkit only: the one engine instance that wasm2c's translation of the module
-// runs on, and the host side that serves its imports.
+// Inside the toolkit only: the engine instances that wasm2c's translation of the module runs
+// on, and the host side that serves their imports. Each thread works on one engine at a time:
+// the process's own, or the SeparateEngine in use on it (toolkit/engine.h); every function
+// here is about that engine.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +11,9 @@
 #include "epanet_engine.h"
 
 namespace wdn::engine {
+
+// One instance of the module with its host side and its classic layer's state.
+struct Engine;
 
 // The instance, created on first use; nullptr if it could not be created.
 Z_epanet_instance_t* instance();
@@ -42,12 +47,20 @@ bool checkedMemory();
 // memory's reservation can be had now. Without them, false.
 bool reservationAvailable();
 
-// With guard pages (engine_faults.cpp): takes the guest's faults inside the reservation
-// starting at `memory` while the engine runs; without them, does nothing.
-void watchGuestMemory(const uint8_t* memory);
+// With guard pages (engine_faults.cpp): from now on, a fault of the guest inside the
+// reservation of the engine running on the faulting thread traps that engine; without them,
+// does nothing.
+void watchGuestMemory();
+
+// The start of the instance's reservation when it runs on guard pages, else nullptr.
+const uint8_t* guardedMemory();
 
 // Set on every entry into the engine and cleared on every way out, the trap's included.
 void setEngineRunning(bool running);
+
+// Puts in place the outputs that separate engines handed on (SeparateEngine), after the
+// process's own engine has closed its project; a failure is kept as its own output's is.
+void commitShutdownOutputs();
 
 }  // namespace wdn::engine
 

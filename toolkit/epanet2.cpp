@@ -1,4 +1,5 @@
-// The classic EPANET 2 interface over one process-wide project of the 2.3.5 engine.
+// The classic EPANET 2 interface over one project of the 2.3.5 engine: the process's own, or
+// that of the separate engine in use on the calling thread.
 //
 // Every entry into the engine goes through enterEngine, which catches a trap of the
 // translated module and turns it into engine_failed_code; the engine is never entered again
@@ -19,11 +20,6 @@
 namespace wdn {
 
 namespace toolkit_state {
-
-Toolkit& toolkit() {
-    static Toolkit state;
-    return state;
-}
 
 void noteTrap(wasm_rt_trap_t trap) {
     Toolkit& state = toolkit();
@@ -211,6 +207,7 @@ std::string engineFailureMessage() {
 void shutdownToolkit() {
     if (toolkit().project != 0) enterEngine([](Z_epanet_instance_t* module) { return closeProject(module); });
     engine::releaseGuestFiles();
+    engine::commitShutdownOutputs();
 }
 
 }  // namespace wdn

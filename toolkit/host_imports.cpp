@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <new>
 #include <string>
 #include <utility>
@@ -31,6 +32,7 @@
 #include "toolkit/engine.h"
 #include "toolkit/engine_instance.h"
 #include "toolkit/messages.h"
+#include "toolkit/toolkit_state.h"
 
 struct Z_env_instance_t {
     int unused;
@@ -175,7 +177,10 @@ GuestFile plainFile(int host_fd, uint32_t flags, bool console) {
     return file;
 }
 
-struct Host {
+}  // namespace
+
+// One instance of the module with everything the host keeps for it.
+struct Engine {
     Z_epanet_instance_t module{};
     Z_env_instance_t env{};
     Z_wasi_snapshot_preview1_instance_t wasi{};
@@ -190,12 +195,31 @@ struct Host {
     EngineOutputFailure output_failure;  // the first of the guest's outputs that failed
     AdjacencyPairs adjacency;     // during the symbolic factorisation only
     bool adjacency_walk = false;  // the set could not grow: answer by walking the lists
+    toolkit_state::Toolkit toolkit;
+    // A separate engine keeps the outputs it closes under their temporary names instead of
+    // putting them in place (SeparateEngine).
+    bool holds_outputs = false;
+    std::vector<OutputFile> held_outputs;
 };
 
-Host& host() {
-    static Host state;
-    return state;
+namespace {
+
+Engine& primaryEngine() {
+    static Engine engine;
+    return engine;
 }
+
+// The engine of the thread's classic calls while a SeparateEngine::Use is alive on it.
+thread_local Engine* bound_engine = nullptr;
+
+Engine& host() {
+    Engine* bound = bound_engine;
+    return bound != nullptr ? *bound : primaryEngine();
+}
+
+// The separate engines' outputs that shutdownToolkit puts in place.
+std::mutex shutdown_outputs_mutex;
+std::vector<OutputFile> shutdown_outputs;
 
 GuestFile* guestFile(uint32_t fd) {
     if (fd >= guest_fd_limit) return nullptr;
@@ -220,7 +244,9 @@ void noteOutputFailure(const std::string& name, bool created, int error) {
 // failure is kept.
 int releaseSlot(GuestFile& file) {
     int result = 0;
-    if (file.output.isOpen()) {
+    if (file.output.isOpen() && host().holds_outputs) {
+        host().held_outputs.push_back(std::move(file.output));
+    } else if (file.output.isOpen()) {
         if (!file.output.commit()) {
             const int error = errno;
             noteOutputFailure(file.output.target(), false, error);
@@ -387,33 +413,34 @@ constexpr uint64_t guest_nan_bits = 0x7ff8000000000000u;
 }  // namespace
 
 Z_epanet_instance_t* instance() {
-    Host& state = host();
+    Engine& state = host();
     if (!state.created) {
-        static bool runtime_initialised = false;
-        if (!runtime_initialised) {
-            wasm_rt_init();
-            runtime_initialised = true;
-        }
+        // Once per process, whichever thread creates the first instance.
+        static const bool runtime_initialised = (wasm_rt_init(), true);
+        (void)runtime_initialised;
         for (uint32_t fd = 0; fd < 3; ++fd) state.files[fd] = plainFile(static_cast<int>(fd), fd == 0 ? 0u : 1u, true);
         state.checked = !reservationAvailable();
 #if WDNPART_ENGINE_FALLBACK
         if (state.checked) {
-            static bool checked_initialised = false;
-            if (!checked_initialised) Z_epanet_checked_init_module();
-            checked_initialised = true;
+            static const bool checked_initialised = (Z_epanet_checked_init_module(), true);
+            (void)checked_initialised;
             Z_epanet_checked_instantiate(&state.module, &state.env, &state.wasi);
             state.created = true;
             return &state.module;
         }
 #endif
-        static bool module_initialised = false;
-        if (!module_initialised) Z_epanet_init_module();
-        module_initialised = true;
+        static const bool module_initialised = (Z_epanet_init_module(), true);
+        (void)module_initialised;
         Z_epanet_instantiate(&state.module, &state.env, &state.wasi);
-        if (!state.checked) watchGuestMemory(state.module.w2c_memory.data);
+        if (!state.checked) watchGuestMemory();
         state.created = true;
     }
     return &state.module;
+}
+
+const uint8_t* guardedMemory() {
+    const Engine& state = host();
+    return state.created && !state.checked ? state.module.w2c_memory.data : nullptr;
 }
 
 bool checkedMemory() {
@@ -431,7 +458,7 @@ uint8_t* guestBytes(uint32_t address) { return host().module.w2c_memory.data + a
 const char* stopReason() { return host().stop_reason; }
 
 void discardInstance() {
-    Host& state = host();
+    Engine& state = host();
     if (!state.created) return;
     releaseGuestFiles();
 #if WDNPART_ENGINE_FALLBACK
@@ -453,7 +480,7 @@ void discardInstance() {
 }
 
 void releaseGuestFiles() {
-    Host& state = host();
+    Engine& state = host();
     for (uint32_t fd = 3; fd < guest_fd_limit; ++fd) {
         if (state.files[fd].host >= 0) releaseSlot(state.files[fd]);
     }
@@ -464,12 +491,53 @@ void releaseGuestFiles() {
     state.temporary_files.clear();
 }
 
+void commitShutdownOutputs() {
+    std::vector<OutputFile> outputs;
+    {
+        const std::lock_guard<std::mutex> lock(shutdown_outputs_mutex);
+        outputs.swap(shutdown_outputs);
+    }
+    for (OutputFile& output : outputs) {
+        if (!output.commit()) noteOutputFailure(output.target(), false, errno);
+    }
+}
+
 }  // namespace wdn::engine
 
 namespace wdn {
 
+namespace toolkit_state {
+
+Toolkit& toolkit() { return engine::host().toolkit; }
+
+}  // namespace toolkit_state
+
 EngineOutputFailure takeEngineOutputFailure() {
     return std::exchange(engine::host().output_failure, EngineOutputFailure{});
+}
+
+SeparateEngine::SeparateEngine() : engine_(new engine::Engine) { engine_->holds_outputs = true; }
+
+SeparateEngine::~SeparateEngine() {
+    release();
+    // Outputs never handed on: their temporaries go.
+    delete engine_;
+}
+
+SeparateEngine::Use::Use(SeparateEngine& engine) : previous_(std::exchange(engine::bound_engine, engine.engine_)) {}
+
+SeparateEngine::Use::~Use() { engine::bound_engine = previous_; }
+
+void SeparateEngine::release() {
+    const Use use(*this);
+    engine::discardInstance();
+}
+
+void SeparateEngine::keepOutputsForShutdown() {
+    std::vector<OutputFile>& held = engine_->held_outputs;
+    const std::lock_guard<std::mutex> lock(engine::shutdown_outputs_mutex);
+    for (OutputFile& output : held) engine::shutdown_outputs.push_back(std::move(output));
+    held.clear();
 }
 
 }  // namespace wdn
@@ -807,7 +875,7 @@ u32 wdn_adjacency_linked(Z_epanet_instance_t*, u32 node, u32 head, u32 other) {
         if (!guestRange(entry, 12)) wasm_rt_trap(WASM_RT_TRAP_OOB);
         return load32(entry + 8);
     };
-    Host& state = host();
+    Engine& state = host();
     if (!state.adjacency_walk) {
         try {
             AdjacencyPairs& pairs = state.adjacency;

@@ -13,6 +13,12 @@
 #include "toolkit/engine_instance.h"
 #include "wasm-rt-impl.h"
 
+// Each thread enters and traps its own engine instance: the runtime must be the copy whose
+// trap target and call depth count are per thread (rewrite/rewrite_engine.cpp).
+#if !WDNPART_WASM_RT_PER_THREAD
+#error "wasm2c's runtime without its per-thread trap state"
+#endif
+
 namespace wdn::toolkit_state {
 
 // EPANET's codes for the cases the classic layer answers itself.
@@ -31,7 +37,7 @@ struct Toolkit {
     uint32_t project = 0;   // guest EN_Project, 0 when none exists
 };
 
-// The classic layer's one state.
+// The classic layer's state of the calling thread's engine.
 Toolkit& toolkit();
 
 inline Z_epanet_instance_t* guest() { return engine::instance(); }

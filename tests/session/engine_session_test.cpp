@@ -1,9 +1,11 @@
 // The engine session: who may call it, the handover to the work beside the caller, and the
 // statuses that its opens give.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <future>
 #include <string>
 #include <thread>
@@ -17,6 +19,12 @@ namespace wdn {
 namespace {
 
 namespace fs = std::filesystem;
+
+// 0 when there is no file.
+ino_t inodeOf(const std::string& name) {
+    struct stat status {};
+    return stat(name.c_str(), &status) == 0 ? status.st_ino : 0;
+}
 
 constexpr const char* wrong_thread = "called from a thread that does not hold its session";
 
@@ -40,11 +48,10 @@ TEST_F(EngineSessionDeath, EveryMisuseAbortsTheProcess) {
              session.startOpening(input.string(), std::launch::deferred);
              session.failed();
          }},
-        {"the caller calls while the reopening runs beside it",
+        {"another thread waits for the reopening",
          [&input](EngineSession& session) {
-             ASSERT_TRUE(session.opened(input.string()).ok());
              session.startReopening(input.string(), std::launch::deferred);
-             session.checkThread();
+             std::thread([&session] { session.reopened(); }).join();
          }},
         {"a thread takes over a session that is held",
          [](EngineSession& session) { std::thread([&session] { session.takeOver(); }).join(); }},
@@ -94,6 +101,46 @@ TEST(EngineSession, TheWaitsHandTheSessionBackToTheCaller) {
         session.takeOver();
     }
     EXPECT_TRUE(fs::is_regular_file(reportFileName(input.string())));
+}
+
+// The reopening that the opening starts runs on an engine of its own while the session's
+// engine runs the simulation. Its report replaces the simulation's at the shutdown once its
+// outcome was taken, as a reopening after the simulation would; one whose outcome is never
+// taken leaves the simulation's report and nothing of its own.
+TEST(EngineSession, TheReopeningRunsBesideTheSimulation) {
+    const auto none = [](size_t) -> const std::string& { std::abort(); };
+    const fs::path previous = fs::current_path();
+    for (const std::launch launch : {std::launch::async, std::launch::deferred}) {
+        for (const bool taken : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << (launch == std::launch::async ? "async" : "deferred")
+                                            << (taken ? ", taken" : ", never taken"));
+            testing::TempDir folder;
+            fs::current_path(folder.path());  // EPANET's temporary files go here
+            const fs::path input = testing::copyInto(testing::sharedNetworkPath("Net1.inp"), folder.path());
+            const std::string report = reportFileName(input.string());
+            ino_t simulation_report = 0;
+            {
+                EngineSession session;
+                session.startOpening(input.string(), launch, true);
+                ASSERT_TRUE(session.opened(input.string()).ok());
+                SampledTotals totals;
+                ASSERT_TRUE(session.sampleTotals(0, none, 0, none, {}, totals).ok());
+                EXPECT_TRUE(totals.completed);
+                simulation_report = inodeOf(report);
+                ASSERT_NE(simulation_report, 0u);
+                if (taken) {
+                    EXPECT_TRUE(session.reopened().ok());
+                    EXPECT_FALSE(session.failed());
+                }
+                EXPECT_TRUE(shutdownEngine().ok());
+            }
+            EXPECT_EQ(inodeOf(report) != simulation_report, taken);
+            std::set<std::string> names;
+            for (const auto& entry : fs::directory_iterator(folder.path())) names.insert(entry.path().filename().string());
+            EXPECT_EQ(names, (std::set<std::string>{"Net1.inp", "Net1.inprpt"}));
+            fs::current_path(previous);
+        }
+    }
 }
 
 // Totals per identifier in the order asked, whatever the engine's order: repeated and unknown
@@ -190,6 +237,14 @@ TEST(EngineSession, OpensGiveTheEnginesText) {
                                    view);
          },
          ExitStatus::file_error, "report file", false},
+        // The reopening's engine is its own: its fault leaves the session's engine working.
+        {"engine fault reopened", [&](EngineSession& s) {
+             s.startReopening(faulting.string());
+             return s.reopened();
+         },
+         ExitStatus::toolkit_error, "\nThe EPANET engine failed: ", true},
+        {"open after the reopening's fault", [&](EngineSession& s) { return s.opened(good.string()); },
+         ExitStatus::success, "", false},
         {"engine fault", [&](EngineSession& s) { return s.opened(faulting.string()); }, ExitStatus::toolkit_error,
          "\nThe EPANET engine failed: ", true},
         {"after the fault", [&](EngineSession& s) { return s.opened(good.string()); }, ExitStatus::toolkit_error,

@@ -1,17 +1,21 @@
 // The classic interface over the translated engine: opening and rejecting networks, the
-// report file reaching the disk, reopening, temporary files, and the marshalling of values.
+// report file reaching the disk, reopening, temporary files, separate engines at once and
+// their faults, and the marshalling of values.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <latch>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/test_support.h"
 #include "toolkit/engine.h"
+#include "toolkit/engine_testing.h"
 #include "toolkit/epanet2.h"
 
 namespace wdn {
@@ -199,6 +203,133 @@ TEST(ClassicOpen, LeavesNoTemporaryFiles) {
         EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"Net1.inprpt", "net.inp", "net.inprpt"}));
     }
     EXPECT_EQ(temporaryNames("/tmp"), tmp_before);
+}
+
+// The hydraulic trace of `input` on the calling thread's engine, its project closed after;
+// `ready` is waited for between the open and the run, so that engines on other threads run
+// at the same time.
+std::vector<uint32_t> traceOf(const std::string& input, const std::string& report, std::latch* ready) {
+    EXPECT_EQ(ENopen(input.c_str(), report.c_str(), ""), 0);
+    if (ready != nullptr) ready->arrive_and_wait();
+    std::vector<uint32_t> trace = runHydraulics();
+    EXPECT_EQ(ENclose(), 0);
+    EXPECT_FALSE(engineFailed());
+    return trace;
+}
+
+// Engines at once, the process's own and separate ones each on a thread of its own, give the
+// traces that one engine gives one network after the other, and leave no temporary file.
+TEST(SeparateEngine, EnginesAtOnceGiveTheResultsOfOneAfterTheOther) {
+    InFolder folder;
+    const std::vector<std::string> inputs = {testing::sharedNetworkPath("Net1.inp").string(),
+                                             testing::sharedNetworkPath("Net3.inp").string(),
+                                             testing::sharedNetworkPath("ky4.inp").string()};
+    std::vector<std::vector<uint32_t>> alone;
+    for (const std::string& input : inputs) alone.push_back(traceOf(input, (folder / "alone.rpt").string(), nullptr));
+
+    for (size_t round = 0; round < 2; ++round) {
+        std::vector<std::vector<uint32_t>> together(inputs.size());
+        std::latch ready(static_cast<std::ptrdiff_t>(inputs.size()));
+        std::vector<std::thread> threads;
+        for (size_t i = 1; i < inputs.size(); ++i) {
+            threads.emplace_back([&, i] {
+                SeparateEngine engine;
+                const SeparateEngine::Use use(engine);
+                together[i] = traceOf(inputs[i], (folder / ("separate" + std::to_string(i) + ".rpt")).string(), &ready);
+            });
+        }
+        // The process's own engine on this thread, in the first round; in the second a separate one.
+        if (round == 0) {
+            together[0] = traceOf(inputs[0], (folder / "own.rpt").string(), &ready);
+        } else {
+            SeparateEngine engine;
+            const SeparateEngine::Use use(engine);
+            together[0] = traceOf(inputs[0], (folder / "own.rpt").string(), &ready);
+        }
+        for (std::thread& thread : threads) thread.join();
+        for (size_t i = 0; i < inputs.size(); ++i) EXPECT_EQ(together[i], alone[i]) << inputs[i] << ", round " << round;
+    }
+    // The separate engines' reports were never handed on: only the process's own remain.
+    EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"alone.rpt", "own.rpt"}));
+}
+
+// A separate engine's report waits under its temporary name: the shutdown puts it in place
+// after the process's own report of the same name once it was handed on, and it goes without
+// a trace otherwise.
+TEST(SeparateEngine, ItsReportIsPutInPlaceAtTheShutdownOnlyWhenHandedOn) {
+    for (const bool handed_on : {true, false}) {
+        SCOPED_TRACE(handed_on ? "handed on" : "not handed on");
+        InFolder folder;
+        const std::string rejected = (folder / "net.inp").string();
+        testing::writeFile(rejected, network_with_undefined_node);
+        const std::string report = (folder / "shared.rpt").string();
+        const std::string net1 = testing::sharedNetworkPath("Net1.inp").string();
+        {
+            SeparateEngine engine;
+            std::thread([&] {
+                const SeparateEngine::Use use(engine);
+                EXPECT_EQ(ENopen(rejected.c_str(), report.c_str(), ""), 200);
+                EXPECT_EQ(ENclose(), 0);
+                engine.release();
+            }).join();
+            EXPECT_EQ(entries(folder.path()).size(), 2u) << "the report waits under its temporary name";
+            ASSERT_EQ(ENopen(net1.c_str(), report.c_str(), ""), 0);
+            ASSERT_EQ(ENclose(), 0);
+            if (handed_on) engine.keepOutputsForShutdown();
+        }
+        shutdownToolkit();
+        EXPECT_EQ(testing::readFile(report).find("Error 203: undefined node J4") != std::string::npos, handed_on);
+        EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"net.inp", "shared.rpt"}));
+    }
+}
+
+// A fault ends the engine it happens in, and only that one: an engine running at the same
+// time on another thread finishes with the results it gives alone, and the process's own
+// engine still works.
+TEST(SeparateEngine, AFaultEndsOnlyItsOwnEngine) {
+    InFolder folder;
+    const std::string net1 = testing::sharedNetworkPath("Net1.inp").string();
+    const std::string net3 = testing::sharedNetworkPath("Net3.inp").string();
+    const std::vector<uint32_t> alone = traceOf(net3, (folder / "alone.rpt").string(), nullptr);
+    struct Case {
+        const char* label;
+        int (*fault)();
+        const char* description;
+    };
+    const Case cases[] = {
+        {"out of bounds", [] { return engine_testing::getLinkValueAt(1, EN_FLOW, 0xfffffff0u); },
+         "Out-of-bounds access in linear memory or a table"},
+        {"abort", [] { return engine_testing::stopEngine(false); }, "the engine called abort()"},
+        {"exit", [] { return engine_testing::stopEngine(true); }, "the engine called exit()"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::latch ready(2);
+        std::vector<uint32_t> beside;
+        std::thread runner([&] {
+            SeparateEngine engine;
+            const SeparateEngine::Use use(engine);
+            beside = traceOf(net3, (folder / "beside.rpt").string(), &ready);
+        });
+        {
+            SeparateEngine engine;
+            const SeparateEngine::Use use(engine);
+            EXPECT_EQ(ENopen(net1.c_str(), (folder / "faulting.rpt").c_str(), ""), 0);
+            EXPECT_EQ(ENopenH(), 0);
+            EXPECT_EQ(ENinitH(1), 0);  // saves the hydraulics: a temporary file to remove
+            ready.arrive_and_wait();
+            EXPECT_EQ(c.fault(), engine_failed_code);
+            EXPECT_TRUE(engineFailed());
+            EXPECT_EQ(engineFailureMessage(), std::string("\nThe EPANET engine failed: ") + c.description);
+            int count = 0;
+            EXPECT_EQ(ENgetcount(EN_NODECOUNT, &count), engine_failed_code);
+        }
+        runner.join();
+        EXPECT_EQ(beside, alone);
+        EXPECT_FALSE(engineFailed());
+        EXPECT_EQ(traceOf(net1, (folder / "own.rpt").string(), nullptr).empty(), false);
+        EXPECT_EQ(temporaryNames(folder.path()), std::set<std::string>{});
+    }
 }
 
 TEST(ClassicCalls, WithoutProjectReportNoNetwork) {

@@ -1,7 +1,14 @@
 // Rewrites wasm2c's translation of the engine in place, for x86-64 (little-endian) only:
 //   rewrite_engine ENGINE.c
+// and, on every architecture, copies wasm2c's runtime with its trap state made per thread:
+//   rewrite_engine --runtime RUNTIME_INCLUDE_DIR RUNTIME_IMPL_DIR OUT_DIR
 // Any part of wasm2c's output that is not as expected fails the build: a newer wasm2c must
 // be looked at again, not rewritten blindly.
+//
+// 0. The runtime. Engine instances run on threads of their own at once, each entered and
+//    trapped on its own thread: the trap's jump target, the call depth count and its saved
+//    value become thread-local (__thread, which C and C++ both read without a wrapper).
+//    Nothing else of the runtime changes after the module is initialised once.
 //
 // 1. Forced reads. A guest load whose value the C compiler could drop is kept by an empty asm
 //    that takes the value, so that an out-of-bounds load still faults on the guard pages.
@@ -552,6 +559,66 @@ std::string checkedNames(const std::vector<std::string>& lines) {
     return out;
 }
 
+// Every edit of the runtime: the file, the text it must hold exactly once, and its new form.
+struct RuntimeEdit {
+    const char* file;
+    const char* from;
+    const char* to;
+};
+const RuntimeEdit runtime_edits[] = {
+    {"wasm-rt.h", "extern uint32_t wasm_rt_call_stack_depth;",
+     "extern __thread uint32_t wasm_rt_call_stack_depth;"},
+    {"wasm-rt-impl.h", "extern jmp_buf wasm_rt_jmp_buf;",
+     "extern __thread jmp_buf wasm_rt_jmp_buf;\n#define WDNPART_WASM_RT_PER_THREAD 1"},
+    {"wasm-rt-impl.h", "extern uint32_t wasm_rt_saved_call_stack_depth;",
+     "extern __thread uint32_t wasm_rt_saved_call_stack_depth;"},
+    {"wasm-rt-impl.c", "\nuint32_t wasm_rt_call_stack_depth;\nuint32_t wasm_rt_saved_call_stack_depth;\n",
+     "\n__thread uint32_t wasm_rt_call_stack_depth;\n__thread uint32_t wasm_rt_saved_call_stack_depth;\n"},
+    {"wasm-rt-impl.c", "\njmp_buf wasm_rt_jmp_buf;\n", "\n__thread jmp_buf wasm_rt_jmp_buf;\n"},
+    {"wasm-rt-impl.c", "\nstatic jmp_buf* g_unwind_target;\n", "\nstatic __thread jmp_buf* g_unwind_target;\n"},
+};
+
+bool readFile(const std::string& name, std::string& text) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    text = buffer.str();
+    return static_cast<bool>(in);
+}
+
+bool writeFile(const std::string& name, const std::string& text) {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    return static_cast<bool>(out);
+}
+
+int rewriteRuntime(const std::string& include_dir, const std::string& impl_dir, const std::string& out_dir) {
+    for (const char* file : {"wasm-rt.h", "wasm-rt-impl.h", "wasm-rt-impl.c"}) {
+        const std::string name = std::string(file) == "wasm-rt.h" ? include_dir + "/" + file : impl_dir + "/" + file;
+        std::string text;
+        if (!readFile(name, text)) {
+            std::cerr << "rewrite_engine: cannot read " << name << "\n";
+            return 1;
+        }
+        for (const RuntimeEdit& edit : runtime_edits) {
+            if (std::string(edit.file) != file) continue;
+            const size_t at = text.find(edit.from);
+            if (at == std::string::npos || text.find(edit.from, at + 1) != std::string::npos) {
+                std::cerr << "rewrite_engine: " << name << ": wasm2c's runtime is not as expected\n";
+                return 1;
+            }
+            text.replace(at, std::strlen(edit.from), edit.to);
+        }
+        if (!writeFile(out_dir + "/" + file, text)) {
+            std::cerr << "rewrite_engine: cannot write " << out_dir << "/" << file << "\n";
+            std::remove((out_dir + "/" + file).c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
 const char* engine_c = nullptr;
 
 // The unrewritten file goes, so that the next build translates the engine again.
@@ -564,16 +631,11 @@ int fail(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) return fail("usage: rewrite_engine ENGINE.c");
+    if (argc == 5 && std::string(argv[1]) == "--runtime") return rewriteRuntime(argv[2], argv[3], argv[4]);
+    if (argc != 2) return fail("usage: rewrite_engine ENGINE.c | --runtime INCLUDE_DIR IMPL_DIR OUT_DIR");
     engine_c = argv[1];
     std::string text;
-    {
-        std::ifstream in(argv[1], std::ios::binary);
-        std::stringstream buffer;
-        buffer << in.rdbuf();
-        text = buffer.str();
-        if (!in) return fail(std::string("cannot read ") + engine_c);
-    }
+    if (!readFile(argv[1], text)) return fail(std::string("cannot read ") + engine_c);
     {
         std::vector<std::string> raw;
         std::istringstream in(text);
@@ -654,15 +716,11 @@ int main(int argc, char** argv) {
     }
     const size_t counted = dropCounts(lines, functions, table);
 
-    std::ofstream out(engine_c, std::ios::binary | std::ios::trunc);
-    for (const std::string& line : lines) out << line << '\n';
-    out.close();
-    if (!out) return fail(std::string("cannot write ") + engine_c);
+    std::string rewritten;
+    for (const std::string& line : lines) rewritten += line + '\n';
+    if (!writeFile(engine_c, rewritten)) return fail(std::string("cannot write ") + engine_c);
     const std::string names_h = std::string(engine_c, std::strlen(engine_c) - 2) + "_checked_names.h";
-    std::ofstream names(names_h, std::ios::binary | std::ios::trunc);
-    names << checkedNames(lines);
-    names.close();
-    if (!names) return fail("cannot write " + names_h);
+    if (!writeFile(names_h, checkedNames(lines))) return fail("cannot write " + names_h);
     std::printf("rewrite_engine: the call depth count stays in %zu of %zu functions\n", counted, functions.size());
     return 0;
 }
