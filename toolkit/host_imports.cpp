@@ -217,6 +217,12 @@ Engine& host() {
     return bound != nullptr ? *bound : primaryEngine();
 }
 
+// Engines on several threads read the time zone at once. The C library rereads TZ and
+// rebuilds its time zone state in tzset, mktime and localtime_r; these calls take it one at
+// a time, so that no engine reads that state while another one's call rebuilds it. Nothing
+// here traps while the lock is held.
+std::mutex time_zone_mutex;
+
 // The separate engines' outputs that shutdownToolkit puts in place.
 std::mutex shutdown_outputs_mutex;
 std::vector<OutputFile> shutdown_outputs;
@@ -737,12 +743,17 @@ void Z_envZ__tzset_js(Z_env_instance_t*, u32 timezone_address, u32 daylight_addr
         !guestRange(dst_name, 17)) {
         return;
     }
-    tzset();
-    time_t now = time(nullptr);
-    std::tm today{};
-    localtime_r(&now, &today);
-    long winter = minutesWest(today.tm_year, 0);
-    long summer = minutesWest(today.tm_year, 6);
+    long winter = 0;
+    long summer = 0;
+    {
+        const std::lock_guard<std::mutex> lock(time_zone_mutex);
+        tzset();
+        time_t now = time(nullptr);
+        std::tm today{};
+        localtime_r(&now, &today);
+        winter = minutesWest(today.tm_year, 0);
+        summer = minutesWest(today.tm_year, 6);
+    }
     long standard = winter > summer ? winter : summer;
     store32(timezone_address, static_cast<uint32_t>(standard * 60));
     store32(daylight_address, winter != summer ? 1 : 0);
@@ -760,7 +771,10 @@ void Z_envZ__localtime_js(Z_env_instance_t*, u64 seconds, u32 tm_address) {
     if (!guestRange(tm_address, 40)) return;
     time_t when = static_cast<time_t>(static_cast<int64_t>(seconds));
     std::tm local{};
-    if (localtime_r(&when, &local) == nullptr) return;
+    {
+        const std::lock_guard<std::mutex> lock(time_zone_mutex);
+        if (localtime_r(&when, &local) == nullptr) return;
+    }
     const int32_t fields[10] = {local.tm_sec,  local.tm_min,  local.tm_hour,
                                 local.tm_mday, local.tm_mon,  local.tm_year,
                                 local.tm_wday, local.tm_yday, local.tm_isdst > 0 ? 1 : 0,

@@ -100,6 +100,7 @@ TEST(EngineSession, TheWaitsHandTheSessionBackToTheCaller) {
         }).join();
         session.takeOver();
     }
+    EXPECT_TRUE(shutdownEngine().ok());  // puts the reopenings' reports in place
     EXPECT_TRUE(fs::is_regular_file(reportFileName(input.string())));
 }
 
@@ -257,6 +258,7 @@ TEST(EngineSession, OpensGiveTheEnginesText) {
         EXPECT_NE(status.message.find(c.message_part), std::string::npos) << c.label << ": " << status.message;
         EXPECT_EQ(session.failed(), c.failed) << c.label;
     }
+    shutdownEngine();  // the reopenings' reports, while their folder is there
 }
 
 }  // namespace

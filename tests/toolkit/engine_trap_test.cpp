@@ -2,17 +2,20 @@
 // classic call returns engine_failed_code, the failure is described, the engine is never
 // entered again, and shutting down still removes the engine's temporary files. Each case
 // runs in a child process, since a failed engine stays failed for the whole process.
-// A fault of the host's own code is none of the engine's business: it still ends the process.
+// A fault of the host's own code is none of the engine's business: it still ends the process,
+// also where it lies in the memory of an engine that runs on another thread.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "tests/support/test_support.h"
 #include "toolkit/engine.h"
@@ -104,6 +107,24 @@ volatile uint8_t* inaccessiblePage() {
     return static_cast<volatile uint8_t*>(page);
 }
 
+// Past the guest memory of a separate engine that runs, inside the engine, on another thread
+// until the process ends.
+std::atomic<volatile uint8_t*> running_elsewhere{nullptr};
+
+volatile uint8_t* pastAnEngineRunningElsewhere() {
+    std::thread([] {
+        static SeparateEngine engine;
+        const SeparateEngine::Use use(engine);
+        runEngineOnce(fs::current_path());
+        engine_testing::insideEngine([] {
+            running_elsewhere = engine::guestBytes(0) + engine_testing::guestMemorySize() + 4096;
+            for (;;) pause();
+        });
+    }).detach();
+    while (running_elsewhere.load() == nullptr) std::this_thread::yield();
+    return running_elsewhere.load();
+}
+
 struct HostFault {
     const char* name;
     volatile uint8_t* (*address)();  // where the host writes; nullptr: raise(SIGSEGV) instead
@@ -118,6 +139,8 @@ const HostFault host_faults[] = {
     {"past the guest memory",
      []() -> volatile uint8_t* { return engine::guestBytes(0) + engine_testing::guestMemorySize() + 4096; },
      false, true},
+    // Another engine's reservation, touched while that engine runs on its own thread.
+    {"past the guest memory of an engine running on another thread", pastAnEngineRunningElsewhere, false, true},
     {"sent by raise()", []() -> volatile uint8_t* { return nullptr; }, false, false},
 };
 
