@@ -1,6 +1,7 @@
 #include "session/engine_session.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -85,7 +86,10 @@ EngineSession::EngineSession() : owner_(std::this_thread::get_id()) {
 EngineSession::~EngineSession() {
     // Work still beside the caller must not outlive the session it holds.
     if (opening_.valid()) opening_.wait();
-    if (reopening_.valid()) reopening_.wait();
+    // A reopening deferred and never waited for is not run now: its outcome would go unused.
+    if (reopening_.valid() && reopening_.wait_for(std::chrono::seconds(0)) != std::future_status::deferred) {
+        reopening_.wait();
+    }
     reopening_engine_.reset();
     session_exists.store(false);
 }
@@ -136,8 +140,10 @@ Status EngineSession::opened(const std::string& input_name) {
 
 void EngineSession::startReopeningNow(const std::string& input_name, std::launch launch) {
     reopening_engine_ = std::make_unique<SeparateEngine>();
-    reopening_ = startBeside(launch, [this, input_name] {
-        return reopenNetwork(input_name, *reopening_engine_, reopening_failed_);
+    reopening_ = startBeside(launch, [engine = reopening_engine_.get(), input_name] {
+        Reopening reopening;
+        reopening.status = reopenNetwork(input_name, *engine, reopening.failed);
+        return reopening;
     });
 }
 
@@ -148,10 +154,11 @@ void EngineSession::startReopening(const std::string& input_name, std::launch la
 
 Status EngineSession::reopened() {
     checkThread();
-    Status status = reopening_.get();
+    Reopening reopening = reopening_.get();
     reopening_engine_->keepOutputsForShutdown();
     reopening_engine_.reset();
-    return status;
+    reopening_failed_ = reopening_failed_ || reopening.failed;
+    return reopening.status;
 }
 
 bool EngineSession::failed() const {

@@ -92,11 +92,15 @@ private:
 
     std::atomic<std::thread::id> owner_;
     std::future<Status> opening_;
+    struct Reopening {
+        Status status;
+        bool failed = false;  // its engine failed
+    };
     // Set by the thread that starts the reopening and read by the owner after a wait on it or
     // on the opening that started it.
-    std::future<Status> reopening_;
+    std::future<Reopening> reopening_;
     std::unique_ptr<SeparateEngine> reopening_engine_;
-    bool reopening_failed_ = false;  // written beside, read after the wait on reopening_
+    bool reopening_failed_ = false;  // the outcome's, once reopened() took it
 };
 
 // The file an opening's failure is about: the report file when the engine could not create
