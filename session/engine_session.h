@@ -35,8 +35,8 @@ struct SampledTotals {
     bool warnings = false;   // an engine call returned a non-zero code on the way
 };
 
-// The engine is one per process and not safe to enter from two threads, so at most one
-// session exists at a time (a second one aborts the process). A session belongs to the
+// A session drives the process's own engine, which is not safe to enter from two threads, so
+// at most one session exists at a time (a second one aborts the process). A session belongs to the
 // thread that made it; every call checks that the calling thread owns it and aborts the
 // process with a message otherwise, in every build. The opening, which runs beside the caller
 // (startOpening), holds the session until the wait hands it back; the reopening runs on an
