@@ -239,16 +239,18 @@ bool zoneOutlines(const ZoneAssessment& a, const ZoneGrid& grid, std::vector<OGR
     GDALDriver* raster_driver = GetGDALDriverManager()->GetDriverByName("MEM");
     GDALDriver* vector_driver = GetGDALDriverManager()->GetDriverByName("Memory");
     if (raster_driver == nullptr || vector_driver == nullptr) return false;
-    Dataset raster(raster_driver->Create("", grid.columns, grid.rows, 1, GDT_Int32, nullptr));
+    Dataset raster(raster_driver->Create("", grid.columns, grid.rows, 0, GDT_Int32, nullptr));
     Dataset vector(vector_driver->Create("", 0, 0, 0, GDT_Unknown, nullptr));
     if (raster == nullptr || vector == nullptr) return false;
     // North up: the grid's top left corner and its cell size.
     double transform[6] = {grid.min_x, grid.cell, 0.0, grid.max_y, 0.0, -grid.cell};
     raster->SetGeoTransform(transform);
+    // The band reads the grid's own cells instead of a copy of them: up to 64 MiB less.
+    char pointer[64];
+    std::snprintf(pointer, sizeof pointer, "DATAPOINTER=%p", static_cast<const void*>(grid.cells.data()));
+    const char* band_options[] = {pointer, nullptr};
+    if (raster->AddBand(GDT_Int32, const_cast<char**>(band_options)) != CE_None) return false;
     GDALRasterBand* band = raster->GetRasterBand(1);
-    if (band->RasterIO(GF_Write, 0, 0, grid.columns, grid.rows, const_cast<int32_t*>(grid.cells.data()), grid.columns,
-                       grid.rows, GDT_Int32, 0, 0, nullptr) != CE_None)
-        return false;
     OGRLayer* pieces = vector->CreateLayer("pieces", nullptr, wkbPolygon, nullptr);
     OGRFieldDefn zone_field("zone", OFTInteger);
     if (pieces == nullptr || pieces->CreateField(&zone_field) != OGRERR_NONE) return false;
