@@ -466,7 +466,8 @@ private:
     PieceCheck check_;
 };
 
-// The number of pieces of each zone.
+}  // namespace
+
 std::vector<int32_t> piecesPerZone(const RealGraph& graph, const std::vector<int32_t>& zone, int32_t zone_count) {
     std::vector<int32_t> pieces(static_cast<size_t>(zone_count), 0);
     Stamps seen(zone.size());
@@ -481,6 +482,8 @@ std::vector<int32_t> piecesPerZone(const RealGraph& graph, const std::vector<int
     }
     return pieces;
 }
+
+namespace {
 
 // Zones a and b as one graph over `members` (numbered by `local`), parallel links merged,
 // each edge weighing the links it stands for: a border is drawn anew for the count of links it

@@ -24,6 +24,9 @@ int32_t balanceZones(const RealGraph& graph, std::vector<int32_t>& zone, int32_t
 // link; the balancing moves such branches whole.) How many vertices moved.
 int32_t lowerCut(const RealGraph& graph, std::vector<int32_t>& zone, int32_t zone_count, double limit);
 
+// The number of pieces of each zone: 0 for an empty one.
+std::vector<int32_t> piecesPerZone(const RealGraph& graph, const std::vector<int32_t>& zone, int32_t zone_count);
+
 // Draws the border of each pair of neighbouring zones anew: METIS divides the two as one into
 // two connected halves within the limit, and the halves replace the pair when fewer links
 // cross between them. Pairs with the longest borders first; a pair joined by one link is left.

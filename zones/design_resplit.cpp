@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "partition/contiguous_kway.h"
+#include "partition/zone_refinement.h"
 #include "zones/design_check.h"
 #include "zones/design_texts.h"
 
@@ -20,27 +21,6 @@ constexpr int32_t split_seeds = 4;
 constexpr int32_t most_split_tries = 4;
 
 int32_t splitTries(int32_t formed) { return std::min(formed, most_split_tries); }
-
-// Whether the vertices of `half` in a bisection form one piece of the graph.
-bool onePiece(const RealGraph& graph, const std::vector<int32_t>& part, int32_t half) {
-    const size_t count = part.size();
-    std::vector<char> seen(count, 0);
-    std::vector<int32_t> queue;
-    for (size_t v = 0; v < count && queue.empty(); ++v)
-        if (part[v] == half) {
-            queue.push_back(static_cast<int32_t>(v));
-            seen[v] = 1;
-        }
-    if (queue.empty()) return false;
-    for (size_t head = 0; head < queue.size(); ++head)
-        for (int32_t e = graph.xadj[queue[head]]; e < graph.xadj[queue[head] + 1]; ++e) {
-            const int32_t w = graph.adjncy[e];
-            if (part[w] != half || seen[w]) continue;
-            seen[w] = 1;
-            queue.push_back(w);
-        }
-    return queue.size() == static_cast<size_t>(std::count(part.begin(), part.end(), half));
-}
 
 // One merged zone and what a bisection of it would be.
 struct MergedArea {
@@ -124,8 +104,8 @@ std::vector<Bisection> rankedBisections(const MergedArea& area, int32_t formed, 
             Bisection candidate;
             candidate.part =
                 partitionContiguous(graph, ContiguousSettings{2, zoning.balance, seed, splits[cut / split_seeds]});
-            if (candidate.part.size() != area.members.size() || !onePiece(graph, candidate.part, 0) ||
-                !onePiece(graph, candidate.part, 1))
+            if (candidate.part.size() != area.members.size() ||
+                piecesPerZone(graph, candidate.part, 2) != std::vector<int32_t>{1, 1})
                 continue;
             if (candidate.part[0] == 1)
                 for (int32_t& half : candidate.part) half = 1 - half;

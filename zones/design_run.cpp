@@ -549,7 +549,6 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
         if (outcome == Outcome::passed) {
             d.infeasible.clear();
             line += std::string(text::round_passed);
-            splits.clear();
             before_balance.clear();
             std::vector<std::string> changes;
             splits = splitMergedZones(held, zoning_request, options.max_inlets, label_offset, d.request, d.supply,

@@ -43,8 +43,7 @@ RealGraph refinementGraph(const ZoningRequest& request) {
     return graph;
 }
 
-int32_t refineWithin(const ZoningRequest& request, Zoning& zoning, double limit) {
-    const RealGraph graph = refinementGraph(request);
+int32_t refineWithin(const RealGraph& graph, Zoning& zoning, double limit) {
     const int32_t balanced = balanceZones(graph, zoning.zone, zoning.zone_count, limit);
     return balanced + lowerCut(graph, zoning.zone, zoning.zone_count, limit);
 }
@@ -248,7 +247,7 @@ int32_t refineZones(const ZoningRequest& request, Zoning& zoning) {
     double total = 0.0;
     for (size_t v = 0; v < zoning.zone.size(); ++v)
         if (zoning.zone[v] >= 0) total += std::max(request.node_weight[v], 0.0);
-    return refineWithin(request, zoning, (1.0 + request.balance) * total / zoning.zone_count);
+    return refineWithin(refinementGraph(request), zoning, (1.0 + request.balance) * total / zoning.zone_count);
 }
 
 Zoning formZones(const ZoningRequest& request) {
@@ -275,6 +274,12 @@ Zoning formZones(const ZoningRequest& request) {
         ComponentRequest own;
         componentRequest(request, static_cast<int32_t>(c), members[c], local, own);
         const int32_t zones = request.component_zones[c];
+        const RealGraph refined = refinementGraph(own.request);
+        // Zones the repair merged or METIS left empty raise the mean of those left.
+        const auto limitFor = [&](int32_t zone_count) {
+            return limit * static_cast<double>(requested) /
+                   static_cast<double>(std::max<int64_t>(1, requested - zones + zone_count));
+        };
         Zoning best;
         Rank best_rank;
         const int32_t tries = zones > 1 ? zoning_tries : 1;
@@ -289,10 +294,8 @@ Zoning formZones(const ZoningRequest& request) {
             trial.zone = part;
             trial.zone_count = zones;
             trial.pieces_joined = joinStrayPieces(own.request, trial);
-            // Zones the repair merged or METIS left empty raise the mean of those left.
-            const double trial_limit = limit * static_cast<double>(requested) /
-                                       static_cast<double>(std::max<int64_t>(1, requested - zones + trial.zone_count));
-            trial.moves = refineWithin(own.request, trial, trial_limit);
+            const double trial_limit = limitFor(trial.zone_count);
+            trial.moves = refineWithin(refined, trial, trial_limit);
             const Rank trial_rank = rank(own.request, trial, trial_limit);
             if (t == 0 || trial_rank < best_rank) {
                 best = std::move(trial);
@@ -302,9 +305,7 @@ Zoning formZones(const ZoningRequest& request) {
         // The borders of the zoning kept drawn anew pair by pair: once per component, as it
         // costs METIS runs per pair of zones.
         if (best.zone_count > 1) {
-            const RealGraph refined = refinementGraph(own.request);
-            const double best_limit = limit * static_cast<double>(requested) /
-                                      static_cast<double>(std::max<int64_t>(1, requested - zones + best.zone_count));
+            const double best_limit = limitFor(best.zone_count);
             best.moves += resplitPairs(refined, best.zone, best.zone_count, best_limit, request.seed);
             best.moves += lowerCut(refined, best.zone, best.zone_count, best_limit);
         }
