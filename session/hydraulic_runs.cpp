@@ -202,6 +202,7 @@ void closeZoneEngine(EngineSession& session) {
     session.checkThread();
     ENcloseH();
     ENclose();
+    releaseToolkit();
 }
 
 }  // namespace wdn

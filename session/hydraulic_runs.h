@@ -106,7 +106,8 @@ Status runHydraulicSteps(EngineSession& session, const EngineView& view, const S
 // empty.
 Status saveEngineNetwork(EngineSession& session, const std::string& file_name);
 
-// Ends the engine's use of the network.
+// Ends the engine's use of the network and frees the engine's memory: for after the last run
+// and the saved network.
 void closeZoneEngine(EngineSession& session);
 
 }  // namespace wdn

@@ -34,6 +34,12 @@ EngineOutputFailure takeEngineOutputFailure();
 // handed on. Called on every way out of the process.
 void shutdownToolkit();
 
+// Closes the engine's project, if any, as shutdownToolkit does, then frees the process's
+// engine instance with its guest memory (on a large network tens of megabytes) for what the
+// program does after its last engine call. A fault stays recorded; a later call starts a fresh
+// instance.
+void releaseToolkit();
+
 // An engine instance of its own beside the process's: its own guest memory, files, project
 // and fault, so that another thread can work on it while the process's engine runs. A fault
 // in one leaves the other as it was. On the thread where a Use of it is alive, the classic

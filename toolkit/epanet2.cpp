@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "toolkit/engine.h"
 #include "toolkit/engine_instance.h"
@@ -208,6 +209,16 @@ void shutdownToolkit() {
     if (toolkit().project != 0) enterEngine([](Z_epanet_instance_t* module) { return closeProject(module); });
     engine::releaseGuestFiles();
     engine::commitShutdownOutputs();
+}
+
+void releaseToolkit() {
+    if (toolkit().project != 0) enterEngine([](Z_epanet_instance_t* module) { return closeProject(module); });
+    engine::discardInstance();
+    Toolkit& state = toolkit();
+    Toolkit fresh;
+    fresh.failed = state.failed;
+    fresh.failure = std::move(state.failure);
+    state = std::move(fresh);
 }
 
 }  // namespace wdn

@@ -301,6 +301,8 @@ bool writeOutputs(const Design& d, const ZoneAssessment& a, const OutputNames& n
                                                            std::string(common::engine_cannot_save) + finals[3] + ": " +
                                                            saved.message + "\n");
     });
+    // The engine has done its work: its memory goes before the page and the GIS layers.
+    closeZoneEngine(*d.session);
     step([&] { return writeZoneReport(partial[4], a); });
     // The design declares no coordinate system: the layers are in model coordinates.
     step([&] { return writeZoneGeoPackage(partial[5], a, 0); });
@@ -574,7 +576,6 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
     progress(text::progress_writing);
     assessment.design_rows = designRows(d, assessment);
     const bool written = writeOutputs(d, assessment, outputNames(options.output_prefix), console);
-    closeZoneEngine(session);
     return written ? ExitStatus::success : ExitStatus::file_error;
 }
 

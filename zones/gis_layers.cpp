@@ -3,6 +3,7 @@
 #include <cpl_error.h>
 #include <gdal_alg.h>
 #include <gdal_priv.h>
+#include <gdal_frmts.h>
 #include <ogr_geometry.h>
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
@@ -10,9 +11,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "base/output_file.h"
@@ -33,7 +38,6 @@ namespace page = report_texts;
 class QuietGdal {
 public:
     QuietGdal() {
-        GDALAllRegister();
         CPLPushErrorHandler(CPLQuietErrorHandler);
         CPLErrorReset();
     }
@@ -44,6 +48,43 @@ public:
         const std::string message = CPLGetLastErrorMsg();
         return message.empty() ? std::string(text::gis_unknown_failure) : message;
     }
+};
+
+// While the layers are written: only the drivers they need, registered when first needed
+// (GDALAllRegister would register some 200, 8 MB of them), and on this thread neither the
+// validation of creation options, for which the GeoPackage driver builds its list of tiling
+// schemes with PROJ, nor SpatiaLite, which GDAL loads into every GeoPackage connection for SQL
+// functions the writer does not call and which starts PROJ too. Neither changes a byte
+// written; PROJ is then opened only for a layer's coordinate system.
+class GdalWriting {
+public:
+    GdalWriting() {
+        static const bool registered = [] {
+            GDALRegister_MEM();        // the outline grid
+            RegisterOGRMEM();          // its polygons
+            RegisterOGRGeoPackage();
+            RegisterOGRGeoJSON();
+            return true;
+        }();
+        (void)registered;
+        for (Setting& setting : settings_) {
+            if (const char* before = CPLGetThreadLocalConfigOption(setting.key, nullptr)) setting.before = before;
+            CPLSetThreadLocalConfigOption(setting.key, "NO");
+        }
+    }
+    ~GdalWriting() {
+        for (const Setting& setting : settings_)
+            CPLSetThreadLocalConfigOption(setting.key, setting.before ? setting.before->c_str() : nullptr);
+    }
+    GdalWriting(const GdalWriting&) = delete;
+    GdalWriting& operator=(const GdalWriting&) = delete;
+
+private:
+    struct Setting {
+        const char* key;
+        std::optional<std::string> before;  // none: not set on this thread
+    };
+    Setting settings_[2] = {{"GDAL_VALIDATE_CREATION_OPTIONS", std::nullopt}, {"SPATIALITE_LOAD", std::nullopt}};
 };
 
 struct DatasetClose {
@@ -163,11 +204,13 @@ bool writeLinks(OGRLayer& layer, const ZoneAssessment& a) {
 // links passes through belongs to that zone (the first zone to reach a cell keeps it), and
 // GDAL turns each zone's cells into polygons. Time and memory grow with the links' length
 // in cells and the grid's size, not with the geometry's complexity, as buffering and
-// unions of millions of lines would.
+// unions of millions of lines would. A cell is as wide as the zone count needs: one byte up
+// to 255 zones, so that a grid of 4096 x 4096 cells takes 16 MiB instead of 64.
+template <typename Cell>
 struct ZoneGrid {
     double min_x = 0.0, max_y = 0.0, cell = 1.0;
     int columns = 1, rows = 1;
-    std::vector<int32_t> cells;  // zone position + 1, 0 for none; rows from the north
+    std::vector<Cell> cells;  // zone position + 1, 0 for none; rows from the north
 
     // The cell's side: half the median length of the drawn links, so that a typical pipe
     // crosses a few cells, but at least 1/4096 of the network's larger side.
@@ -199,8 +242,8 @@ struct ZoneGrid {
 
     void mark(int column, int row, int32_t zone) {
         if (column < 0 || row < 0 || column >= columns || row >= rows) return;
-        int32_t& value = cells[static_cast<size_t>(row) * columns + column];
-        if (value == 0) value = zone + 1;
+        Cell& value = cells[static_cast<size_t>(row) * columns + column];
+        if (value == 0) value = static_cast<Cell>(zone + 1);
     }
     double gridX(double x) const { return (x - min_x) / cell; }
     double gridY(double y) const { return (max_y - y) / cell; }
@@ -233,23 +276,31 @@ struct ZoneGrid {
     }
 };
 
+template <typename Cell>
+constexpr GDALDataType cellType() {
+    if constexpr (std::is_same_v<Cell, uint8_t>) return GDT_Byte;
+    else if constexpr (std::is_same_v<Cell, uint16_t>) return GDT_UInt16;
+    else return GDT_Int32;
+}
+
 // One multipolygon per zone, empty for a zone without a cell; false when GDAL fails.
-bool zoneOutlines(const ZoneAssessment& a, const ZoneGrid& grid, std::vector<OGRMultiPolygon>& outlines) {
+template <typename Cell>
+bool zoneOutlines(const ZoneAssessment& a, const ZoneGrid<Cell>& grid, std::vector<OGRMultiPolygon>& outlines) {
     outlines.assign(a.zones.size(), OGRMultiPolygon());
     GDALDriver* raster_driver = GetGDALDriverManager()->GetDriverByName("MEM");
     GDALDriver* vector_driver = GetGDALDriverManager()->GetDriverByName("Memory");
     if (raster_driver == nullptr || vector_driver == nullptr) return false;
-    Dataset raster(raster_driver->Create("", grid.columns, grid.rows, 0, GDT_Int32, nullptr));
+    Dataset raster(raster_driver->Create("", grid.columns, grid.rows, 0, cellType<Cell>(), nullptr));
     Dataset vector(vector_driver->Create("", 0, 0, 0, GDT_Unknown, nullptr));
     if (raster == nullptr || vector == nullptr) return false;
     // North up: the grid's top left corner and its cell size.
     double transform[6] = {grid.min_x, grid.cell, 0.0, grid.max_y, 0.0, -grid.cell};
     raster->SetGeoTransform(transform);
-    // The band reads the grid's own cells instead of a copy of them: up to 64 MiB less.
+    // The band reads the grid's own cells instead of a copy of them.
     char pointer[64];
     std::snprintf(pointer, sizeof pointer, "DATAPOINTER=%p", static_cast<const void*>(grid.cells.data()));
     const char* band_options[] = {pointer, nullptr};
-    if (raster->AddBand(GDT_Int32, const_cast<char**>(band_options)) != CE_None) return false;
+    if (raster->AddBand(cellType<Cell>(), const_cast<char**>(band_options)) != CE_None) return false;
     GDALRasterBand* band = raster->GetRasterBand(1);
     OGRLayer* pieces = vector->CreateLayer("pieces", nullptr, wkbPolygon, nullptr);
     OGRFieldDefn zone_field("zone", OFTInteger);
@@ -266,9 +317,11 @@ bool zoneOutlines(const ZoneAssessment& a, const ZoneGrid& grid, std::vector<OGR
     return true;
 }
 
-bool writeZones(OGRLayer& layer, const ZoneAssessment& a) {
+// The zones' outlines on a grid of `Cell`s, and the grid's cell size.
+template <typename Cell>
+bool outlineZones(const ZoneAssessment& a, std::vector<OGRMultiPolygon>& outlines, double& cell) {
     const ZoneModel& model = a.model;
-    ZoneGrid grid(model);
+    ZoneGrid<Cell> grid(model);
     for (size_t i = 0; i < model.nodes.size(); ++i) grid.markPoint(model.nodes[i].position, model.nodes[i].zone);
     for (size_t i = 0; i < model.links.size(); ++i) {
         const ZoneLink& link = model.links[i];
@@ -276,10 +329,20 @@ bool writeZones(OGRLayer& layer, const ZoneAssessment& a) {
         const std::vector<MapPoint> path = linkPath(model, link);
         for (size_t k = 1; k < path.size(); ++k) grid.markSegment(path[k - 1], path[k], model.nodes[link.start].zone);
     }
+    cell = grid.cell;
+    return zoneOutlines(a, grid, outlines);
+}
+
+bool writeZones(OGRLayer& layer, const ZoneAssessment& a) {
     std::vector<OGRMultiPolygon> outlines;
-    if (!zoneOutlines(a, grid, outlines)) return false;
+    double cell = 0.0;
+    const size_t labels = a.zones.size();  // the cells hold zone positions + 1
+    const bool outlined = labels <= std::numeric_limits<uint8_t>::max()    ? outlineZones<uint8_t>(a, outlines, cell)
+                          : labels <= std::numeric_limits<uint16_t>::max() ? outlineZones<uint16_t>(a, outlines, cell)
+                                                                           : outlineZones<int32_t>(a, outlines, cell);
+    if (!outlined) return false;
     char method[160];
-    std::snprintf(method, sizeof method, "%s%.6g%s", std::string(page::outline_before_cell).c_str(), grid.cell,
+    std::snprintf(method, sizeof method, "%s%.6g%s", std::string(page::outline_before_cell).c_str(), cell,
                   std::string(page::outline_after_cell).c_str());
     for (size_t z = 0; z < a.zones.size(); ++z) {
         const ZoneFigures& zone = a.zones[z];
@@ -314,6 +377,7 @@ bool closeDataset(Dataset& dataset) {
 template <typename Write>
 Status writeDataset(const char* driver_name, const std::string& file_name, Write write,
                     bool (*amend)(GDALDataset&) = nullptr) {
+    const GdalWriting writing;
     const QuietGdal quiet;
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driver_name);
     if (driver == nullptr) return cannotWrite(file_name, std::string(text::gis_no_driver) + driver_name);

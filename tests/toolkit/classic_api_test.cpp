@@ -173,6 +173,33 @@ TEST(ClassicOpen, ReopeningRunsTheSameSimulation) {
     EXPECT_EQ(first, third);
 }
 
+// Releasing the engine in the middle of a run closes its project as a shutdown does (the
+// report reaches the disk, the saved hydraulics go) and frees its memory; the next call starts
+// a fresh instance that runs the network as the first one did.
+TEST(ClassicOpen, AReleasedEngineStartsAfreshAndRunsTheSame) {
+    InFolder folder;
+    auto input = testing::sharedNetworkPath("Net1.inp").string();
+    auto report = (folder / "Net1.inprpt").string();
+
+    ASSERT_EQ(ENopen(input.c_str(), report.c_str(), ""), 0);
+    auto first = runHydraulics();
+    ASSERT_EQ(ENopen(input.c_str(), report.c_str(), ""), 0);
+    ASSERT_EQ(ENopenH(), 0);
+    ASSERT_EQ(ENinitH(1), 0);
+    long time = 0;
+    ASSERT_EQ(ENrunH(&time), 0);
+    EXPECT_GT(engine_testing::guestMemorySize(), 0u);
+    releaseToolkit();
+    EXPECT_EQ(engine_testing::guestMemorySize(), 0u);
+    EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"Net1.inprpt"}));
+
+    ASSERT_EQ(ENopen(input.c_str(), report.c_str(), ""), 0);
+    auto second = runHydraulics();
+    ASSERT_EQ(ENclose(), 0);
+    EXPECT_FALSE(engineFailed());
+    EXPECT_EQ(first, second);
+}
+
 // Normal runs, saved hydraulics (which EPANET keeps in a temporary file), rejected networks
 // and replaced projects leave nothing but the reports, in the working folder or in /tmp.
 TEST(ClassicOpen, LeavesNoTemporaryFiles) {

@@ -1,7 +1,8 @@
 // A fault inside the engine ends neither the process nor the program's control of it: the
 // classic call returns engine_failed_code, the failure is described, the engine is never
-// entered again, and shutting down still removes the engine's temporary files. Each case
-// runs in a child process, since a failed engine stays failed for the whole process.
+// entered again (not after a release either), and shutting down still removes the engine's
+// temporary files. Each case runs in a child process, since a failed engine stays failed for
+// the whole process.
 // A fault of the host's own code is none of the engine's business: it still ends the process,
 // also where it lies in the memory of an engine that runs on another thread.
 
@@ -70,6 +71,9 @@ void faultAndCheck(int (*fault)(), const std::string& description) {
     check(ENopen(input.c_str(), "Net1.inprpt", "") == engine_failed_code, "no new project");
     shutdownToolkit();
     check(temporaryFileCount(folder.path()) == 0, "no temporary file left");
+    releaseToolkit();
+    check(engineFailed() && ENopen(input.c_str(), "Net1.inprpt", "") == engine_failed_code,
+          "a released engine stays failed");
     std::fputs(engineFailureMessage().c_str(), stderr);
     finish(0);
 }

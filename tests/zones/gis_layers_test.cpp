@@ -52,13 +52,10 @@ struct Box {
     double min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
 };
 
-// The bounding box of the points of the zones layer's geometry that `where` selects.
-Box outlineBox(const fs::path& folder, const std::string& where) {
-    const ProcessResult info = runGdal({"ogrinfo", "-ro", "-q", "z.zones.gpkg", "zones", "-where", where}, folder);
-    const size_t at = info.standard_output.find("MULTIPOLYGON (");
-    EXPECT_NE(at, std::string::npos) << info.standard_output;
+// The bounding box of the points of a geometry as ogrinfo prints it, from `p` after its name
+// to the end of its line.
+Box boxOf(const char* p) {
     Box box;
-    const char* p = info.standard_output.c_str() + (at == std::string::npos ? info.standard_output.size() : at + 14);
     while (*p != '\0' && *p != '\n') {
         if (*p == '(' || *p == ',' || *p == ')' || *p == ' ') {
             ++p;
@@ -71,6 +68,14 @@ Box outlineBox(const fs::path& folder, const std::string& where) {
         p = end;
     }
     return box;
+}
+
+// The bounding box of the points of the zones layer's geometry that `where` selects.
+Box outlineBox(const fs::path& folder, const std::string& where) {
+    const ProcessResult info = runGdal({"ogrinfo", "-ro", "-q", "z.zones.gpkg", "zones", "-where", where}, folder);
+    const size_t at = info.standard_output.find("MULTIPOLYGON (");
+    EXPECT_NE(at, std::string::npos) << info.standard_output;
+    return boxOf(info.standard_output.c_str() + (at == std::string::npos ? info.standard_output.size() : at + 14));
 }
 
 struct CrsCase {
@@ -262,6 +267,52 @@ TEST(GisLayers, FileThatCannotBeWrittenEndsWithStatus2AndNoTemporary) {
     EXPECT_EQ(names, (std::set<std::string>{"z.links.geojson", "z.nodes.geojson", "z.report.html", "z.summary.json",
                                             "z.zoned.inp", "z.zones.csv", "z.zones.gpkg", "z.zones.rpt"}));
     EXPECT_TRUE(fs::is_directory(dir / "z.zones.gpkg"));
+}
+
+// The outline grid's cells hold zone positions + 1 in as few bytes as the zone count allows:
+// the largest count that fits one byte and the smallest that needs two. A chain of junctions
+// 10 m apart, each its own zone (R1 joins zone 0): every zone's outline is the cell of its own
+// node, of side 5, clear of its neighbours, whatever its position.
+TEST(GisLayers, EveryZoneOfManyHasTheOutlineOfItsOwnNode) {
+    for (const int zones : {255, 256}) {
+        TempDir dir;
+        std::string network = "[JUNCTIONS]\n", pipes = "[PIPES]\n", coordinates = "[COORDINATES]\nR1 0 0\n";
+        std::string table = "D#ID\tC#elevation\tC#base_demand\tC#xx\tC#yy\tD#type\tD#zone\nR1\t0\t0\t0\t0\t201\t0\t\n";
+        std::string previous = "R1";
+        for (int i = 1; i <= zones; ++i) {
+            const std::string id = std::string(1, 'J').append(std::to_string(i));
+            network += id + " 0 1\n";
+            pipes += "P" + id + " " + previous + " " + id + " 10 1000 100 0 Open\n";
+            coordinates += id + " " + std::to_string(10 * i) + " 0\n";
+            table += id + "\t0\t0\t0\t0\t201\t" + std::to_string(i - 1) + "\t\n";
+            previous = id;
+        }
+        network += "\n[RESERVOIRS]\nR1 60\n\n" + pipes + "\n[OPTIONS]\nUnits LPS\nHeadloss H-W\n\n[TIMES]\nDuration 0\n\n" +
+                   coordinates + "\n[END]\n";
+        testing::writeFile(dir / "net.inp", network);
+        testing::writeFile(dir / "net.nodes.txt", table);
+        const ProcessResult run = runZones({"net.inp", "net.nodes.txt", "--output", "z"}, dir.path());
+        ASSERT_EQ(run.exit_status, 0) << zones << run.standard_error;
+
+        // ogrinfo prints each feature's attributes, then its geometry on one line.
+        const ProcessResult info = runGdal({"ogrinfo", "-ro", "-q", "z.zones.gpkg", "zones"}, dir.path());
+        ASSERT_EQ(info.exit_status, 0) << info.standard_error;
+        const std::string& text = info.standard_output;
+        const std::string key = "  zone (Integer) = ";
+        int seen = 0;
+        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1), ++seen) {
+            const int zone = std::atoi(text.c_str() + at + key.size());
+            const size_t polygon = text.find("MULTIPOLYGON (", at);
+            ASSERT_LT(polygon, text.find(key, at + 1)) << "zone " << zone << " of " << zones << " has no outline";
+            const Box box = boxOf(text.c_str() + polygon + 14);
+            const double x = 10.0 * (zone + 1);  // its junction's
+            EXPECT_LE(box.min_x, x) << "zone " << zone << " of " << zones;
+            EXPECT_GE(box.max_x, x) << "zone " << zone << " of " << zones;
+            EXPECT_GT(box.min_x, zone == 0 ? -10.0 : x - 10.0) << "zone " << zone << " of " << zones;
+            EXPECT_LT(box.max_x, x + 10.0) << "zone " << zone << " of " << zones;
+        }
+        EXPECT_EQ(seen, zones);
+    }
 }
 
 // Nodes without coordinates in the file are marked, and so are their links; a node that no
