@@ -51,7 +51,7 @@ public:
 };
 
 // While the layers are written: only the drivers they need, registered when first needed
-// (GDALAllRegister would register some 200, 8 MB of them), and on this thread neither the
+// (GDALAllRegister registers some 200 of them, 8 MB more), and on this thread neither the
 // validation of creation options, for which the GeoPackage driver builds its list of tiling
 // schemes with PROJ, nor SpatiaLite, which GDAL loads into every GeoPackage connection for SQL
 // functions the writer does not call and which starts PROJ too. Neither changes a byte
