@@ -13,6 +13,7 @@
 #include "output/writers.h"
 #include "base/clock_text.h"
 #include "base/text_output.h"
+#include "zones/design_border_shift.h"
 #include "zones/design_screening.h"
 #include "zones/design_rebalance.h"
 #include "zones/design_resplit.h"
@@ -484,6 +485,7 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
     std::vector<SplitTrial> splits;  // merged zones split again, kept only if their check passes
     bool balanced = false;
     std::vector<int32_t> before_balance;  // the zones before the balancing, until it is checked
+    BorderShifts shifts(options.max_inlets);  // a moved border is judged by a whole run
     ZoneAssessment assessment;
     for (int round = 1;; ++round) {
         progress(std::string(text::progress_check) + std::to_string(round) + "..\n");
@@ -494,7 +496,7 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
         enum class Outcome { passed, repaired, stuck, undone } outcome = Outcome::stuck;
         std::string line;
         std::vector<char> failing_first_part;  // empty when the round had no first part
-        for (CheckSpan span = durations.screened() ? CheckSpan::first_part : CheckSpan::whole_run;;
+        for (CheckSpan span = durations.screened() && !shifts.pending() ? CheckSpan::first_part : CheckSpan::whole_run;;
              span = CheckSpan::whole_run) {
             engine = runCheck(session, model, d.view, durations, span, closed_now, d.reached_after, d.after);
             if (!engine.ok()) return engineFailed(engine);
@@ -504,6 +506,9 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
             if (first_part) failing_first_part = d.failing;
             else if (!failing_first_part.empty())
                 extendFirstPart(assessment.model, d.before, d.after, d.failing, failing_first_part, durations);
+            std::vector<std::string> shift_back;
+            shifts.settle(newlyLowJunctions(d.before.low_pressure, d.after.low_pressure), d.failing, adjacency,
+                          trunk_zone, label_offset, d.request, d.supply, shift_back);
             std::string failing;
             for (size_t z = 0; z < d.failing.size(); ++z)
                 if (d.failing[z])
@@ -518,7 +523,7 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
             if (first_part) line += std::string(text::failing_in_first_part_before) + formatClock(durations.first_part);
             // Splits and balancing that the check fails are undone: the design is again the
             // one that passed.
-            std::vector<std::string> undone;
+            std::vector<std::string> undone = shift_back;
             undoFailedSplits(held, splits, d.failing, label_offset, d.request, d.supply, undone);
             if (!before_balance.empty()) {
                 undoBalance(before_balance, d.request, d.supply);
@@ -539,6 +544,12 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
             Supply supply = d.supply;
             RepairRound repair =
                 repairFailingZones(d.failing, options.max_inlets, trunk_zone, label_offset, request, supply);
+            if (!repair.changed && !first_part) {
+                std::vector<int32_t> stuck;
+                for (const auto& [zone, why] : repair.infeasible) stuck.push_back(zone);
+                repair.changed = shifts.shift(stuck, newlyLowJunctions(d.before.low_pressure, d.after.low_pressure),
+                                              adjacency, trunk_zone, label_offset, request, supply, repair.actions);
+            }
             if (!repair.changed && first_part) continue;
             d.request = std::move(request);
             d.supply = std::move(supply);

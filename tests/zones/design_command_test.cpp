@@ -51,6 +51,40 @@ std::vector<std::vector<std::string>> csvRows(const std::string& table) {
     return rows;
 }
 
+// The role of every boundary link by its id, from the boundary table.
+std::map<std::string, std::string> boundaryRoles(const std::string& table) {
+    std::map<std::string, std::string> roles;
+    for (const auto& row : csvRows(table))
+        if (row.size() >= 4 && row[0] != "id") roles[row[0]] = row[3];
+    return roles;
+}
+
+// A node table of two zones: the nodes `first` in zone 1, `second` in zone 2.
+void expectTwoZones(const fs::path& node_table, const std::vector<const char*>& first,
+                    const std::vector<const char*>& second) {
+    const std::map<std::string, std::string> zones = zonesOf(readFile(node_table));
+    for (const char* node : first) EXPECT_EQ(zones.at(node), "1") << node;
+    for (const char* node : second) EXPECT_EQ(zones.at(node), "2") << node;
+}
+
+// A second run of `design` with the output prefix "again" writes the same files as the first
+// (prefix "net") did.
+void expectSameDesignAgain(std::vector<std::string> design, const TempDir& dir) {
+    design.insert(design.end(), {"--output", (dir / "again").string()});
+    const ProcessResult again = runZones(design, dir.path());
+    ASSERT_EQ(again.exit_status, 0) << again.standard_error;
+    for (const char* suffix : {".nodes.txt", ".boundary.csv", ".zoned.inp", ".summary.json"})
+        EXPECT_EQ(readFile(dir / (std::string("net") + suffix)), readFile(dir / (std::string("again") + suffix))) << suffix;
+}
+
+// The summary of a design of `zones` zones that all pass.
+void expectPassingZones(const std::string& summary, const std::string& zones) {
+    EXPECT_EQ(summaryValue(summary, "Zones designed"), zones);
+    EXPECT_EQ(summaryValue(summary, "Zones worse off than unzoned"), "0");
+    EXPECT_EQ(summaryValue(summary, "Demand junctions newly below the required pressure"), "0");
+    EXPECT_EQ(summaryValue(summary, "Infeasible zones"), "none");
+}
+
 const std::vector<std::string> design_files = {
     "net.boundary.csv", "net.links.geojson", "net.nodes.geojson", "net.nodes.txt", "net.report.html",
     "net.summary.json", "net.zoned.inp",     "net.zones.csv",     "net.zones.gpkg"};
@@ -173,6 +207,33 @@ TEST(DesignCommand, AZoneWhoseOnlyInletCannotHoldPressureGetsASecondOne) {
     EXPECT_EQ(summaryValue(one.standard_output, "Infeasible zones"), "none");
 }
 
+TEST(DesignCommand, ASourceZoneFedOverALoopThroughItsNeighbourGivesItTheCutOffJunction) {
+    // Unzoned, the far junction F of the reservoir's zone takes most of its water over the
+    // short rung PBF from the next district. With PBF closed, the 20 km main PZF alone leaves
+    // F below 10 m, and the reservoir's zone has no neighbour that it does not feed. F moves
+    // into the district, whose inlet PM then feeds it over PBF: two zones that pass.
+    TempDir dir;
+    const fs::path network = testing::copyInto(fixturePath("design_source_zone_loop.inp"), dir.path(), "net");
+    const std::vector<std::string> design = {"design", network.string(), "--zones", "2"};
+    const ProcessResult run = runZones(design, dir.path());
+    ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+    const std::string& out = run.standard_output;
+    EXPECT_NE(out.find("Check round: 1: failing zones 1; zone 1 gives zone 2 the nodes its water reached over link "
+                       "PBF: 1\n"),
+              std::string::npos)
+        << out;
+    expectPassingZones(out, "2");
+    EXPECT_EQ(summaryValue(out, "Zones reaching a source after closing"), "2 of 2");
+
+    expectTwoZones(dir / "net.nodes.txt", {"R1", "Z1", "Z2", "Z3", "Z4"}, {"F", "B1", "B2", "B3", "B4"});
+    EXPECT_EQ(boundaryRoles(readFile(dir / "net.boundary.csv")),
+              (std::map<std::string, std::string>{{"PM", "meter"}, {"PZF", "valve"}}));
+    const auto rows = csvRows(readFile(dir / "net.boundary.csv"));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2][0] + " " + rows[2][1] + ">" + rows[2][2], "PM 1>2") << "fed from the reservoir's zone";
+    expectSameDesignAgain(design, dir);
+}
+
 TEST(DesignCommand, AMergedZoneIsSplitAgainWhereTheSplitHolds) {
     // Zoned across the two thin rungs S1 and S4, the district B1..B4 cannot hold 10 m on one
     // of them and merges into the main's zone. Split again across the middle, each half holds
@@ -185,27 +246,13 @@ TEST(DesignCommand, AMergedZoneIsSplitAgainWhereTheSplitHolds) {
     const std::string& out = run.standard_output;
     EXPECT_NE(out.find("zone 2 merged into zone 1"), std::string::npos) << out;
     EXPECT_NE(out.find("every zone passes; zone 1 split again into zones 1 and 2\n"), std::string::npos) << out;
-    EXPECT_EQ(summaryValue(out, "Zones designed"), "2");
-    EXPECT_EQ(summaryValue(out, "Zones worse off than unzoned"), "0");
-    EXPECT_EQ(summaryValue(out, "Demand junctions newly below the required pressure"), "0");
+    expectPassingZones(out, "2");
     EXPECT_EQ(summaryValue(out, "Imbalance of demand"), "1");
 
-    const std::map<std::string, std::string> zones = zonesOf(readFile(dir / "net.nodes.txt"));
-    for (const char* near : {"R1", "A1", "A2", "B1", "B2"}) EXPECT_EQ(zones.at(near), "1") << near;
-    for (const char* far : {"R2", "A3", "A4", "B3", "B4"}) EXPECT_EQ(zones.at(far), "2") << far;
-    std::map<std::string, std::string> roles;
-    for (const auto& row : csvRows(readFile(dir / "net.boundary.csv")))
-        if (row.size() >= 4) roles[row[0]] = row[3];
-    EXPECT_EQ(roles, (std::map<std::string, std::string>{
-                         {"C2", "valve"}, {"C2B", "valve"}, {"M2", "valve"}, {"id", "role"}}));
-
-    // The same input and seed give the same design.
-    std::vector<std::string> again_arguments = design;
-    again_arguments.insert(again_arguments.end(), {"--output", (dir / "again").string()});
-    const ProcessResult again = runZones(again_arguments, dir.path());
-    ASSERT_EQ(again.exit_status, 0) << again.standard_error;
-    for (const char* suffix : {".nodes.txt", ".boundary.csv", ".zoned.inp"})
-        EXPECT_EQ(readFile(dir / (std::string("net") + suffix)), readFile(dir / (std::string("again") + suffix))) << suffix;
+    expectTwoZones(dir / "net.nodes.txt", {"R1", "A1", "A2", "B1", "B2"}, {"R2", "A3", "A4", "B3", "B4"});
+    EXPECT_EQ(boundaryRoles(readFile(dir / "net.boundary.csv")),
+              (std::map<std::string, std::string>{{"C2", "valve"}, {"C2B", "valve"}, {"M2", "valve"}}));
+    expectSameDesignAgain(design, dir);
 }
 
 TEST(DesignCommand, BadRequestsWriteNothing) {

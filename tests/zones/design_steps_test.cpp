@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <tuple>
 #include <utility>
 #include <string>
 #include <vector>
 
+#include "zones/design_border_shift.h"
 #include "zones/design_check.h"
 #include "zones/design_feeding.h"
 #include "zones/design_options.h"
@@ -348,6 +350,148 @@ TEST(DesignRepair, BalancingMovesBorderNodesAndIsRefusedWhenAnInletEndWouldMove)
     EXPECT_EQ(balanceDesignZones(zoning, false, request, supply, before), 0);
     EXPECT_EQ(request.zone, (std::vector<int32_t>{0, 0, 0, 0, 0, 1, 1}));
     EXPECT_TRUE(before.empty());
+}
+
+// Zone 0 = N0 (source), N1, N2, N3, N6 and zone 1 = N4, N5, fed through L2. In the unchanged
+// network water also came back from zone 1 into zone 0 over L4 (to N3) and L7 (to N2).
+//   N0 -L0- N1 -L1- N2 -L5- N3 -L6- N6,  N1 -L8- N3,  N1 -L2- N4 -L3- N5 -L4- N3,  N5 -L7- N2
+struct LoopOverAChild {
+    ZoneModel model = chain(7, {{0, 1, 1}, {1, 2, 1}, {1, 4, 1}, {4, 5, 1}, {5, 3, 1}, {3, 2, 1}, {3, 6, 1},
+                                {5, 2, 1}, {1, 3, 1}});
+    DesignBase base;
+    LoopOverAChild() {
+        base.mean_flow = {10, 2, 8, 5, 3, 1, 1, 2, 0.5};
+        base.source = {1, 0, 0, 0, 0, 0, 0};
+    }
+};
+
+std::vector<char> marked(size_t count, const std::vector<int32_t>& nodes) {
+    std::vector<char> marks(count, 0);
+    for (const int32_t v : nodes) marks[v] = 1;
+    return marks;
+}
+
+TEST(DesignBorderShift, LowJunctionsFedOverANeighbourMoveWithTheirFlowPath) {
+    struct Case {
+        const char* what;
+        std::vector<int32_t> low;
+        int32_t from;
+        std::function<void(LoopOverAChild&, SupplyRequest&)> change;
+        std::vector<std::pair<int32_t, std::vector<int32_t>>> moves;  // link, nodes, best first
+    };
+    const auto same = [](LoopOverAChild&, SupplyRequest&) {};
+    const std::vector<Case> cases = {
+        {"N3 and the leaf N6 it would cut off go over L4; L7 brought N3 nothing", {3}, 0, same, {{4, {3, 6}}}},
+        {"N2 reached from N3: over L4 both, or the nearer N3; over L7 N2 alone", {2, 3}, 0, same,
+         {{4, {2, 3, 6}}, {7, {2}}, {4, {3, 6}}}},
+        {"one junction covered each: the fewer nodes first", {2}, 0, same, {{7, {2}}, {4, {2, 3, 6}}}},
+        {"a source beyond the moved nodes keeps them", {3}, 0,
+         [](LoopOverAChild& net, SupplyRequest&) { net.base.source[6] = 1; }, {}},
+        {"a check valve would become a border link", {3}, 0,
+         [](LoopOverAChild&, SupplyRequest& request) { request.check_valve[5] = 1; }, {}},
+        {"a control valve would become a border link", {3}, 0,
+         [](LoopOverAChild& net, SupplyRequest&) { net.model.links[5].kind = LinkKind::valve; }, {}},
+        {"no water came back over L4", {3}, 0, [](LoopOverAChild& net, SupplyRequest&) { net.base.mean_flow[4] = -3; },
+         {}},
+        {"the inlet's end stays", {1}, 0,
+         [](LoopOverAChild& net, SupplyRequest&) { net.base.mean_flow[8] = -0.5; }, {}},
+        {"a zone without newly low junctions", {3}, 1, same, {}},
+    };
+    for (const Case& c : cases) {
+        LoopOverAChild net;
+        SupplyRequest request = supplyRequest(net.model, net.base, {0, 0, 0, 0, 1, 1, 0}, {1, 0});
+        c.change(net, request);
+        const Supply supply = planSupply(request);
+        ASSERT_EQ(supply.inlets[1], (std::vector<int32_t>{2})) << c.what;
+        const NodeAdjacency adjacency = nodeAdjacency(net.model, request.joining);
+        const std::vector<BorderMove> moves = borderMoves(request, supply, adjacency, marked(7, c.low), c.from, -1);
+        std::vector<std::pair<int32_t, std::vector<int32_t>>> found;
+        for (const BorderMove& move : moves) {
+            found.emplace_back(move.link, move.nodes);
+            EXPECT_EQ(move.into, 1 - c.from) << c.what;
+        }
+        EXPECT_EQ(found, c.moves) << c.what;
+    }
+}
+
+// Every zone of the request one piece over the joining links.
+bool zonesWhole(const SupplyRequest& request, const NodeAdjacency& adjacency) {
+    int32_t pieces = 0;
+    connectedPieces(adjacency, request.zone, pieces);
+    return pieces == request.zone_count;
+}
+
+TEST(DesignBorderShift, AMoveIsKeptOnlyWhenFewerJunctionsAreLowAndPutBackExactly) {
+    LoopOverAChild net;
+    SupplyRequest request = supplyRequest(net.model, net.base, {0, 0, 0, 0, 1, 1, 0}, {1, 0});
+    Supply supply = planSupply(request);
+    const Supply planned = supply;
+    const std::vector<int32_t> zoned = request.zone;
+    const NodeAdjacency adjacency = nodeAdjacency(net.model, request.joining);
+    BorderShifts shifts(2);
+    std::vector<std::string> actions;
+    const std::vector<char> low = marked(7, {2, 3});
+    ASSERT_TRUE(shifts.shift({0}, low, adjacency, -1, 1, request, supply, actions));
+    EXPECT_EQ(actions, (std::vector<std::string>{"zone 1 gives zone 2 the nodes its water reached over link L4: 3"}));
+    EXPECT_EQ(request.zone, (std::vector<int32_t>{0, 0, 1, 1, 1, 1, 1}));
+    EXPECT_TRUE(zonesWhole(request, adjacency));
+    EXPECT_EQ(supply.parent, planned.parent);
+    EXPECT_EQ(supply.inlets, planned.inlets);
+    EXPECT_EQ(supply.role[4], DesignRole::inside);
+    EXPECT_EQ(supply.role[1], DesignRole::valve);
+    EXPECT_EQ(supply.role[8], DesignRole::valve);
+    EXPECT_TRUE(shifts.pending());
+    EXPECT_FALSE(shifts.shift({0}, low, adjacency, -1, 1, request, supply, actions)) << "one move at a time";
+
+    // As many junctions low as before: put back, and the next move (N2 over L7) tried.
+    actions.clear();
+    EXPECT_TRUE(shifts.settle(low, {1, 0}, adjacency, -1, 1, request, supply, actions));
+    EXPECT_EQ(actions, (std::vector<std::string>{"zone 1 takes back the nodes it gave zone 2 (the move did not hold)",
+                                                 "zone 1 gives zone 2 the nodes its water reached over link L7: 1"}));
+    EXPECT_EQ(request.zone, (std::vector<int32_t>{0, 0, 1, 0, 1, 1, 0}));
+    EXPECT_TRUE(zonesWhole(request, adjacency));
+
+    // Fewer, but the zone that took N2 fails: its parent's next link, L1, becomes its second
+    // inlet, and the move is judged again.
+    actions.clear();
+    EXPECT_TRUE(shifts.settle(marked(7, {3}), {0, 1}, adjacency, -1, 1, request, supply, actions));
+    EXPECT_EQ(actions, (std::vector<std::string>{"zone 2 gets inlet L1"}));
+    EXPECT_TRUE(shifts.pending());
+    EXPECT_EQ(supply.inlets[1], (std::vector<int32_t>{2, 1}));
+    EXPECT_EQ(supply.role[1], DesignRole::meter);
+
+    // It still fails at two inlets: the move and the inlet are put back exactly, and the
+    // last move left (N3 and the leaf N6 over L4) tried.
+    actions.clear();
+    EXPECT_TRUE(shifts.settle(marked(7, {3}), {0, 1}, adjacency, -1, 1, request, supply, actions));
+    ASSERT_EQ(actions.size(), 2u);
+    EXPECT_EQ(actions[1], "zone 1 gives zone 2 the nodes its water reached over link L4: 2");
+    EXPECT_EQ(request.zone, (std::vector<int32_t>{0, 0, 0, 1, 1, 1, 1}));
+    EXPECT_EQ(supply.inlets, planned.inlets);
+
+    // Fewer and the taking zone passes: kept, though the giving zone still fails.
+    actions.clear();
+    EXPECT_FALSE(shifts.settle(marked(7, {}), {1, 0}, adjacency, -1, 1, request, supply, actions));
+    EXPECT_TRUE(actions.empty());
+    EXPECT_FALSE(shifts.pending());
+    EXPECT_EQ(request.zone, (std::vector<int32_t>{0, 0, 0, 1, 1, 1, 1}));
+    EXPECT_TRUE(zonesWhole(request, adjacency));
+
+    // N2 alone, over L5 or L7, was tried already.
+    EXPECT_FALSE(shifts.shift({0}, marked(7, {2}), adjacency, -1, 1, request, supply, actions));
+
+    // Put back with no move left: the design is the one before the moves.
+    request.zone = zoned;
+    supply = planned;
+    BorderShifts once(1);
+    ASSERT_TRUE(once.shift({0}, marked(7, {3}), adjacency, -1, 1, request, supply, actions));
+    actions.clear();
+    EXPECT_TRUE(once.settle(marked(7, {3}), {1, 0}, adjacency, -1, 1, request, supply, actions));
+    EXPECT_EQ(actions.size(), 1u);
+    EXPECT_FALSE(once.pending());
+    EXPECT_EQ(request.zone, zoned);
+    EXPECT_EQ(supply.role, planned.role);
+    EXPECT_EQ(supply.inlets, planned.inlets);
 }
 
 TEST(DesignSize, TheSizeRangeChoosesTheNumberOfZones) {
