@@ -54,13 +54,12 @@ bool completeMove(const SupplyRequest& request, const NodeAdjacency& adjacency, 
                   BorderMove& move) {
     const ZoneModel& model = *request.model;
     std::vector<int32_t> stack;
-    for (const int32_t v : members) {
-        if (marks.moved[v] && anchored[v]) return false;
-        if (anchored[v] && stack.empty()) {
+    for (const int32_t v : members)
+        if (anchored[v] && !marks.moved[v]) {
             marks.kept[v] = 1;
             stack.push_back(v);
+            break;
         }
-    }
     if (stack.empty()) return false;
     while (!stack.empty()) {
         const int32_t u = stack.back();
@@ -74,7 +73,7 @@ bool completeMove(const SupplyRequest& request, const NodeAdjacency& adjacency, 
     }
     for (const int32_t v : members) {
         if (marks.kept[v]) continue;
-        if (anchored[v]) return false;  // the anchors would be in two pieces
+        if (anchored[v]) return false;  // moved, or cut off from the other anchors
         marks.moved[v] = 1;
     }
     // Every link from the moved nodes to a zone other than `into` is a border link after the
