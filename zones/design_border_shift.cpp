@@ -13,7 +13,7 @@ namespace text = design_texts;
 
 // Moves put back before the shifts stop; each costs two checks (its own and the one of the
 // design put back).
-constexpr int32_t most_put_back = 8;
+constexpr int32_t most_put_back = 16;
 
 // Whether the mean flow of `link` runs from node `u` to its other end.
 bool flowsOut(const ZoneModel& model, const std::vector<double>& mean_flow, int32_t link, int32_t u) {
