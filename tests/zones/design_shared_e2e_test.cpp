@@ -93,7 +93,9 @@ TEST_P(DesignOnSharedNetworks, ZonesAreWholeFedAsATreeAndRepeatable) {
 INSTANTIATE_TEST_SUITE_P(Shared, DesignOnSharedNetworks,
                          ::testing::Values(SharedCase{"Net3.inp", 4}, SharedCase{"Net3.inp", 8},
                                            SharedCase{"ky4.inp", 8}, SharedCase{"ky4.inp", 16},
-                                           SharedCase{"Anytown.inp", 4}),
+                                           SharedCase{"Anytown.inp", 4},
+                                           // At 32 zones, borders of its source zone are moved.
+                                           SharedCase{"ky17.inp", 32}),
                          [](const auto& info) {
                              std::string name = info.param.network;
                              name = name.substr(0, name.find('.'));
