@@ -11,8 +11,7 @@ namespace {
 
 namespace text = design_texts;
 
-// Moves put back before the shifts stop; each costs two checks (its own and the one of the
-// design put back).
+// Moves put back before the shifts stop; each cost a whole run.
 constexpr int32_t most_put_back = 16;
 
 // Whether the mean flow of `link` runs from node `u` to its other end.
@@ -133,7 +132,8 @@ void movesOver(const SupplyRequest& request, const NodeAdjacency& adjacency, con
         move.into = otherZone(request, link, from);
         move.link = link;
         move.inflow = inflowInto(model, flow, request.zone, link, from);
-        if (completeMove(request, adjacency, anchored, newly_low, members, marks, move)) moves.push_back(std::move(move));
+        if (completeMove(request, adjacency, anchored, newly_low, members, marks, move))
+            moves.push_back(std::move(move));
         marks.clear(members);
     }
 }
@@ -200,17 +200,17 @@ bool BorderShifts::shift(const std::vector<int32_t>& zones, const std::vector<ch
             move_ = std::move(move);
             pending_ = true;
             apply(move_, request, supply);
-            actions.push_back(actionText(text::action_border_shift, move_.from + label_offset, move_.into + label_offset,
-                                         request.model->links[move_.link].id.c_str(),
+            actions.push_back(actionText(text::action_border_shift, move_.from + label_offset,
+                                         move_.into + label_offset, request.model->links[move_.link].id.c_str(),
                                          static_cast<int>(move_.nodes.size())));
             return true;
         }
     return false;
 }
 
-bool BorderShifts::settle(const std::vector<char>& newly_low_after, const std::vector<char>& failing, const NodeAdjacency& adjacency, int32_t trunk_zone,
-                          int32_t label_offset, SupplyRequest& request, Supply& supply,
-                          std::vector<std::string>& actions) {
+bool BorderShifts::settle(const std::vector<char>& newly_low_after, const std::vector<char>& failing,
+                          const NodeAdjacency& adjacency, int32_t trunk_zone, int32_t label_offset,
+                          SupplyRequest& request, Supply& supply, std::vector<std::string>& actions) {
     if (!pending_) return false;
     pending_ = false;
     const bool fewer = std::count(newly_low_after.begin(), newly_low_after.end(), 1) <

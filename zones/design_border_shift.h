@@ -60,8 +60,9 @@ public:
     // zones `failing` (by position): keeps the move, gives the zone that took the nodes
     // another inlet, or puts the zones back as they were and tries the next move of the same
     // zones. Whether the design changed.
-    bool settle(const std::vector<char>& newly_low, const std::vector<char>& failing, const NodeAdjacency& adjacency, int32_t trunk_zone, int32_t label_offset,
-                SupplyRequest& request, Supply& supply, std::vector<std::string>& actions);
+    bool settle(const std::vector<char>& newly_low, const std::vector<char>& failing, const NodeAdjacency& adjacency,
+                int32_t trunk_zone, int32_t label_offset, SupplyRequest& request, Supply& supply,
+                std::vector<std::string>& actions);
 
 private:
     int32_t max_inlets_;

@@ -496,7 +496,8 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
         enum class Outcome { passed, repaired, stuck, undone } outcome = Outcome::stuck;
         std::string line;
         std::vector<char> failing_first_part;  // empty when the round had no first part
-        for (CheckSpan span = durations.screened() && !shifts.pending() ? CheckSpan::first_part : CheckSpan::whole_run;;
+        for (CheckSpan span =
+                 durations.screened() && !shifts.pending() ? CheckSpan::first_part : CheckSpan::whole_run;;
              span = CheckSpan::whole_run) {
             engine = runCheck(session, model, d.view, durations, span, closed_now, d.reached_after, d.after);
             if (!engine.ok()) return engineFailed(engine);

@@ -77,7 +77,8 @@ inline constexpr std::string_view action_balance = "nodes moved across zone bord
 inline constexpr std::string_view action_unbalance = "the moves toward the balance undone";
 // A border moved: the zone that gives, the zone that takes, the link over which the unchanged
 // network's water reached the nodes, how many; and the move put back.
-inline constexpr std::string_view action_border_shift = "zone %d gives zone %d the nodes its water reached over link %s: %d";
+inline constexpr std::string_view action_border_shift =
+    "zone %d gives zone %d the nodes its water reached over link %s: %d";
 inline constexpr std::string_view action_border_back =
     "zone %d takes back the nodes it gave zone %d (the move did not hold)";
 inline constexpr std::string_view no_action = "; nothing more helps";
