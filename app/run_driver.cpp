@@ -63,10 +63,11 @@ Status runGraphPhase(Run& run, Console& console) {
 
 // The engine's work dominates a run of a large network; the tool's own work that does not
 // depend on it runs beside it on other threads: the engine opens the network while the
-// readers and the graph tables are built, the network copy is formatted during the
-// hydraulics, and while the engine opens the network again for the pipe table, the copy
-// and the pipe table's rows are written and the node table is formatted. The messages come
-// in the same order as if one phase followed the other, and every file ends as it would.
+// readers and the graph tables are built (and opens it again for the pipe table on an
+// instance of its own), the network copy is formatted and synced to the disk during the
+// hydraulics, and the node table is formatted and synced while the pipe table's rows are
+// written; the rows of either table are formatted in blocks at once. The messages come in
+// the same order as if one phase followed the other, and every file ends as it would.
 RunStatus runPhases(Run& run, Console& console) {
     RunStatus status;
     startPhase(run, "reading");
@@ -104,13 +105,17 @@ RunStatus runPhases(Run& run, Console& console) {
     std::future<TextOutput> network_copy = startBeside(
         run.beside, [name = run.names.network_copy_name, network = run.network]() mutable {
             TextOutput copy = formatNetworkCopy(name, *network);
+            copy.syncAhead();
             network.reset();
             returnFreedMemory();
             return copy;
         });
     if (endsRun(runGraphPhase(run, console), status, console)) return status;
-    std::future<TextOutput> node_table =
-        startBeside(run.beside, formatNodeTable, std::cref(run.names.node_table_name), std::cref(run.graph));
+    std::future<TextOutput> node_table = startBeside(run.beside, [&run] {
+        TextOutput table = formatNodeTable(run.names.node_table_name, run.graph, run.beside);
+        table.syncAhead();
+        return table;
+    });
     startPhase(run, "network copy");
     PipeTableWriting pipe_table_writing =
         startPipeTable(run.names.pipe_table_name, run.parameters.input_name, run.session, run.beside);

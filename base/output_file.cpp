@@ -224,6 +224,12 @@ bool OutputFile::truncate(size_t size) {
     return !failed_;
 }
 
+bool OutputFile::sync() {
+    if (descriptor_ < 0 || failed_) return failed_ = true, false;
+    if (!writes_through_ && fsync(descriptor_) != 0) failed_ = true;
+    return !failed_;
+}
+
 bool OutputFile::commit() {
     if (descriptor_ < 0) return false;
     bool ok = !failed_;

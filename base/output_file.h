@@ -42,6 +42,9 @@ public:
     // Keeps only the first `size` bytes; the next write goes after them.
     bool truncate(size_t size);
 
+    // Syncs the bytes written so far now, where a thread of its own can wait for the disk, so
+    // that `commit` has little left to sync; a failure also makes `commit` fail.
+    bool sync();
     // Syncs and closes the temporary and renames it over the target: true when the target now
     // holds every byte written. False otherwise, with the temporary gone and the target as it
     // was.

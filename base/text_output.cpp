@@ -63,6 +63,17 @@ void TextOutput::fixed(double value) {
     flushIfFull();
 }
 
+void TextOutput::append(const TextOutput& held) {
+    if (!file_.isOpen()) {
+        buffer_.append(held.buffer_);
+        return;
+    }
+    // A large text goes to the file as it is, not through the buffer.
+    flushBuffer();
+    if (!file_.write(held.buffer_.data(), held.buffer_.size())) failed_ = true;
+    written_ += held.buffer_.size();
+}
+
 void TextOutput::flushIfFull() {
     if (buffer_.size() >= flush_threshold) flushBuffer();
 }
@@ -72,6 +83,12 @@ void TextOutput::flushBuffer() {
     if (!file_.write(buffer_.data(), buffer_.size())) failed_ = true;
     written_ += buffer_.size();
     buffer_.clear();
+}
+
+void TextOutput::syncAhead() {
+    if (!file_.isOpen()) return;
+    flushBuffer();
+    if (!file_.sync()) failed_ = true;
 }
 
 bool TextOutput::finish() {

@@ -36,6 +36,9 @@ public:
 
     void text(std::string_view bytes) { buffer_.append(bytes); flushIfFull(); }
     void character(char c) { buffer_.push_back(c); flushIfFull(); }
+    // Adds the text that `held`, never opened, holds in memory (made on another thread, say),
+    // handing it to the file at once where this output is open.
+    void append(const TextOutput& held);
     void integer(int64_t value);
     // The number forms of base/number_form.h: %.{p}g and %.{p}f with the fewest digits, at
     // least six, that read back as the value.
@@ -47,6 +50,9 @@ public:
     size_t size() const { return written_ + buffer_.size(); }
     void keepOnly(size_t size);
 
+    // For text made ahead of its turn into an open temporary: hands it to the file and syncs it
+    // now, beside the run, so that `finish` at its turn has almost nothing left to wait for.
+    void syncAhead();
     // Flushes, closes and puts the file in place; false when anything failed.
     bool finish();
 

@@ -1,3 +1,4 @@
+#include "output/row_blocks.h"
 #include "output/table_fields.h"
 #include "output/table_texts.h"
 #include "output/tables.h"
@@ -6,20 +7,23 @@
 
 namespace wdn {
 
-TextOutput formatNodeTable(const std::string& node_table_name, const GraphTables& graph) {
+TextOutput formatNodeTable(const std::string& node_table_name, const GraphTables& graph, std::launch launch) {
     TextOutput table;
     table.openAhead(node_table_name);
     table.text(table_texts::node_table_header);
-    for (const Vertex& vertex : graph.vertices) {
-        textField(table, vertex.id);
-        numberField(table, vertex.elevation);
-        numberField(table, vertex.demand);
-        numberField(table, vertex.x);
-        numberField(table, vertex.y);
-        integerField(table, vertex.type);
-        integerField(table, vertex.zone);
-        table.text(table_texts::row_end);
-    }
+    formatRowBlocks(table, graph.vertices.size(), launch, [&graph](TextOutput& rows, size_t, size_t first, size_t last) {
+        for (size_t v = first; v < last; ++v) {
+            const Vertex& vertex = graph.vertices[v];
+            textField(rows, vertex.id);
+            numberField(rows, vertex.elevation);
+            numberField(rows, vertex.demand);
+            numberField(rows, vertex.x);
+            numberField(rows, vertex.y);
+            integerField(rows, vertex.type);
+            integerField(rows, vertex.zone);
+            rows.text(table_texts::row_end);
+        }
+    });
     table.text(table_texts::table_end);
     return table;
 }

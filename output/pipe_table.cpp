@@ -11,6 +11,7 @@
 #include "graph/graph_phase.h"
 #include "output/table_fields.h"
 #include "output/table_texts.h"
+#include "output/row_blocks.h"
 #include "output/tables.h"
 #include "output/writers.h"
 #include "session/engine_session.h"
@@ -66,8 +67,8 @@ struct MissingEnd {
     bool start;
 };
 
-void formatRows(TextOutput& rows, const GraphTables& graph, std::vector<MissingEnd>& missing) {
-    for (size_t e = 0; e < graph.edges.size(); ++e) {
+void formatRows(TextOutput& rows, const GraphTables& graph, size_t first, size_t last, std::vector<MissingEnd>& missing) {
+    for (size_t e = first; e < last; ++e) {
         const Edge& edge = graph.edges[e];
         const auto index = static_cast<int32_t>(e);
         const int32_t start = endpointVertex(graph, index, true);
@@ -87,7 +88,6 @@ void formatRows(TextOutput& rows, const GraphTables& graph, std::vector<MissingE
         positionFields(rows, graph, end);
         rows.text(text::row_end);
     }
-    rows.text(text::table_end);
 }
 
 }  // namespace
@@ -98,6 +98,7 @@ PipeTableWriting startPipeTable(const std::string& pipe_table_name, const std::s
     writing.session = &session;
     writing.pipe_table_name = pipe_table_name;
     writing.input_name = input_name;
+    writing.launch = launch;
     writing.opened = writing.table.open(pipe_table_name);
     if (!writing.opened) return writing;
     writing.table.text(text::pipe_table_header);
@@ -111,8 +112,12 @@ Status finishPipeTable(PipeTableWriting& writing, const GraphTables& graph, Cons
     // The engine's open and hydraulic set-up take far longer than the rows, which are
     // written meanwhile; if the engine cannot open the network, only the header stays.
     const size_t header_size = writing.table.size();
-    std::vector<MissingEnd> missing;
-    formatRows(writing.table, graph, missing);
+    std::vector<std::vector<MissingEnd>> missing(rowBlockCount(graph.edges.size()));
+    formatRowBlocks(writing.table, graph.edges.size(), writing.launch,
+                    [&graph, &missing](TextOutput& rows, size_t block, size_t first, size_t last) {
+                        formatRows(rows, graph, first, last, missing[block]);
+                    });
+    writing.table.text(text::table_end);
     const Status reopened = writing.session->reopened();
     if (!reopened.ok()) {
         const bool failed = writing.session->failed();
@@ -122,7 +127,9 @@ Status finishPipeTable(PipeTableWriting& writing, const GraphTables& graph, Cons
         if (!writing.table.finish()) message += writeFailureText(writing.pipe_table_name);
         return Status::failure(failed ? ExitStatus::toolkit_error : reopened.exit_status, std::move(message));
     }
-    for (const MissingEnd& end : missing) reportMissingEnd(console, end.edge, end.start);
+    for (const std::vector<MissingEnd>& block : missing) {
+        for (const MissingEnd& end : block) reportMissingEnd(console, end.edge, end.start);
+    }
     if (!writing.table.finish()) return Status::failure(ExitStatus::file_error, writeFailureText(writing.pipe_table_name));
     return {};
 }

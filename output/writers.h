@@ -27,13 +27,14 @@ Status writeNetworkCopy(const std::string& network_copy_name, TextOutput& format
 // The pipe table in two steps, so that the caller can write another file while the engine
 // opens the network again: the start opens the table (its open-failure message waits for
 // the finish), writes the header and starts the engine on a thread of its own; the finish
-// writes the rows and waits for the engine.
+// writes the rows (in blocks beside each other, output/row_blocks.h) and waits for the engine.
 struct PipeTableWriting {
     std::string pipe_table_name;
     std::string input_name;
     TextOutput table;
     bool opened = false;
     EngineSession* session = nullptr;
+    std::launch launch = std::launch::async;  // also for the rows' blocks
 };
 PipeTableWriting startPipeTable(const std::string& pipe_table_name, const std::string& input_name,
                                 EngineSession& session, std::launch launch = std::launch::async);
@@ -43,7 +44,8 @@ PipeTableWriting startPipeTable(const std::string& pipe_table_name, const std::s
 Status finishPipeTable(PipeTableWriting& writing, const GraphTables& graph, Console& console);
 
 Status writeNodeTable(const std::string& node_table_name, const GraphTables& graph);
-TextOutput formatNodeTable(const std::string& node_table_name, const GraphTables& graph);
+TextOutput formatNodeTable(const std::string& node_table_name, const GraphTables& graph,
+                           std::launch launch = std::launch::async);
 Status writeNodeTable(const std::string& node_table_name, TextOutput& formatted);
 
 }  // namespace wdn

@@ -121,6 +121,7 @@ std::future<Status> EngineSession::beside(std::launch launch, std::function<Stat
 }
 
 void EngineSession::startOpening(const std::string& input_name, std::launch launch, bool reopen) {
+    launch_ = launch;
     opening_ = beside(launch, [this, input_name, launch, reopen] {
         Status status = openNetwork(input_name);
         if (status.ok() && reopen) startReopeningNow(input_name, launch);
@@ -217,9 +218,19 @@ Status EngineSession::sampleTotals(size_t link_count, const IdentifierAt& link_i
     }
 
     // Every step reads all flows and all demands in one call each: on a large network one
-    // engine entry per value would cost more than the tool's own work.
-    std::vector<float> flows(static_cast<size_t>(std::max(engine_links, 0)), 0.0f);
-    std::vector<float> demands(static_cast<size_t>(std::max(engine_nodes, 0)), 0.0f);
+    // engine entry per value would cost more than the tool's own work. Only the reads must
+    // come between the engine's steps: a step's values are added to the totals beside the
+    // engine's next step, each step into one of two sets of values in turn. Below a size at
+    // which a thread pays for itself, the adding waits for the next step on this thread.
+    struct StepValues {
+        std::vector<float> flows;
+        std::vector<float> demands;
+    };
+    StepValues step_values[2];
+    for (StepValues& values : step_values) {
+        values.flows.assign(static_cast<size_t>(std::max(engine_links, 0)), 0.0f);
+        values.demands.assign(static_cast<size_t>(std::max(engine_nodes, 0)), 0.0f);
+    }
     // A failed read adds nothing for that step, as a failed value call leaves its value 0.
     const auto readAll = [&](int (*read)(int, float*), int property, std::vector<float>& values) {
         if (values.empty()) return;
@@ -231,26 +242,41 @@ Status EngineSession::sampleTotals(size_t link_count, const IdentifierAt& link_i
         return index > 0 && static_cast<size_t>(index) <= values.size() ? values[static_cast<size_t>(index) - 1] : 0.0f;
     };
 
+    const auto addStep = [&totals, &link_indexes, &junctions, &valueAt, link_count](const StepValues& values) {
+        for (size_t e = 0; e < link_count; ++e) {
+            totals.link_flow[e] += static_cast<double>(std::fabs(valueAt(values.flows, link_indexes[e])));
+        }
+        for (const JunctionSample& junction : junctions) {
+            totals.node_demand[junction.node] += valueAt(values.demands, junction.index);
+        }
+    };
+    constexpr size_t adding_beside_from = size_t{1} << 16;
+    const std::launch adding_launch =
+        link_count + junctions.size() >= adding_beside_from ? launch_ : std::launch::deferred;
+    std::future<void> adding;  // the previous step's, still reading its values
+    const auto addingDone = [&adding] {
+        if (adding.valid()) adding.get();
+    };
+
     // A failure here only costs the indicator's duration; it is not part of the run's codes.
     long duration = 0;
     if (step_seen) ENgettimeparam(EN_DURATION, &duration);
     long time_step = 0;
+    size_t step = 0;
     do {
         long time = 0;
         note(ENrunH(&time));
-        readAll(ENgetlinkvalues, EN_FLOW, flows);
-        readAll(ENgetnodevalues, EN_DEMAND, demands);
-        for (size_t e = 0; e < link_count; ++e) {
-            totals.link_flow[e] += static_cast<double>(std::fabs(valueAt(flows, link_indexes[e])));
-        }
-        for (const JunctionSample& junction : junctions) {
-            totals.node_demand[junction.node] += valueAt(demands, junction.index);
-        }
+        StepValues& values = step_values[step++ % 2];
+        readAll(ENgetlinkvalues, EN_FLOW, values.flows);
+        readAll(ENgetnodevalues, EN_DEMAND, values.demands);
+        addingDone();
+        adding = startBeside(adding_launch, addStep, std::cref(values));
         if (step_seen) step_seen(time, duration);
         time_step = 0;  // stays 0 when the call fails, which ends the run
         note(ENnextH(&time_step));
         if (engineFailed()) return engine_calls::status(engine_failed_code);
     } while (time_step > 0);
+    addingDone();
 
     totals.completed = true;
     ENclose();

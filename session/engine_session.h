@@ -90,6 +90,7 @@ private:
     std::future<Status> beside(std::launch launch, std::function<Status()> work);
     void startReopeningNow(const std::string& input_name, std::launch launch);
 
+    std::launch launch_ = std::launch::async;  // the opening's, also for the work beside the steps
     std::atomic<std::thread::id> owner_;
     std::future<Status> opening_;
     struct Reopening {

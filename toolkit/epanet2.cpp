@@ -140,7 +140,14 @@ int valuesOf(int count_code, int property, float* out, ArgumentCall call) {
         if (values == 0 || !engine::guestRange(values, bytes)) return insufficient_memory;
         code = static_cast<int32_t>(call(module, project, static_cast<uint32_t>(property), values));
         if (code == 0 && out != nullptr) {
-            for (int32_t i = 0; i < count; ++i) out[i] = static_cast<float>(loadDouble(values + 8u * static_cast<uint32_t>(i)));
+            // One address for the whole range (checked above), so that the copy is one loop the
+            // compiler can vectorise: at a million links it is read after every step.
+            const uint8_t* doubles = engine::guestBytes(values);
+            for (int32_t i = 0; i < count; ++i) {
+                double value;
+                std::memcpy(&value, doubles + sizeof value * static_cast<size_t>(i), sizeof value);
+                out[i] = static_cast<float>(value);
+            }
         }
         WDN_ENGINE(free)(module, values);
         return code;

@@ -93,7 +93,8 @@ TEST(TextOutput, FormattedTextThatCannotBeWrittenFails) {
 // Text made ahead of its turn goes to the file's temporary as it is made, not to memory; the
 // name takes it only at the turn, with the same statuses as text written at the turn, and a
 // run that ends first leaves the name as it was. A FIFO at the name gets nothing before the
-// turn (its reader would see a copy that the run may yet take back).
+// turn (its reader would see a copy that the run may yet take back). Syncing the text ahead
+// changes none of this: a write that failed still fails the turn.
 TEST(TextOutput, TextMadeAheadReachesItsNameOnlyAtItsTurn) {
     enum class At { nothing, older_file, fifo, directory };
     struct Case {
@@ -103,6 +104,7 @@ TEST(TextOutput, TextMadeAheadReachesItsNameOnlyAtItsTurn) {
         unsigned long long room;  // 0: the disk does not fill up
         bool opens_ahead;
         std::string failure;  // the status message before the name; empty for success
+        bool synced_ahead = false;  // syncAhead once the text is made
     };
     const std::vector<Case> cases = {
         {"new name", At::nothing, true, 0, true, ""},
@@ -112,6 +114,10 @@ TEST(TextOutput, TextMadeAheadReachesItsNameOnlyAtItsTurn) {
         {"FIFO at the name", At::fifo, true, 0, false, ""},
         {"FIFO at the name, run ends before the turn", At::fifo, false, 0, false, ""},
         {"directory at the name", At::directory, true, 0, false, "\nCould not open the file :"},
+        {"synced ahead, replaced at the turn", At::older_file, true, 0, true, "", true},
+        {"synced ahead, run ends before the turn", At::older_file, false, 0, true, "", true},
+        {"synced ahead, disk full", At::older_file, true, 4096, true, "\nCould not write the file :", true},
+        {"synced ahead, FIFO at the name", At::fifo, true, 0, false, "", true},
     };
     for (const Case& c : cases) {
         TempDir folder;
@@ -127,6 +133,7 @@ TEST(TextOutput, TextMadeAheadReachesItsNameOnlyAtItsTurn) {
             TextOutput output;
             EXPECT_EQ(output.openAhead(name.string()), c.opens_ahead) << c.label;
             output.text(many_rows);
+            if (c.synced_ahead) output.syncAhead();
             if (c.at == At::nothing) {
                 EXPECT_FALSE(fs::exists(name)) << c.label;
             }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -11,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/network_generator.h"
 #include "session/engine_session.h"
 #include "session/hydraulic_runs.h"
 #include "tests/support/test_support.h"
@@ -24,6 +27,14 @@ namespace fs = std::filesystem;
 ino_t inodeOf(const std::string& name) {
     struct stat status {};
     return stat(name.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// The totals of the whole hydraulic run for the identifiers given.
+Status sampleAll(EngineSession& session, const std::vector<std::string>& links, const std::vector<std::string>& nodes,
+                 const StepSeen& step_seen, SampledTotals& totals) {
+    return session.sampleTotals(
+        links.size(), [&links](size_t i) -> const std::string& { return links[i]; }, nodes.size(),
+        [&nodes](size_t i) -> const std::string& { return nodes[i]; }, step_seen, totals);
 }
 
 constexpr const char* wrong_thread = "called from a thread that does not hold its session";
@@ -144,6 +155,52 @@ TEST(EngineSession, TheReopeningRunsBesideTheSimulation) {
     }
 }
 
+// On a network large enough that each step's values are added to the totals beside the
+// engine's next step (each step into one of two sets of values in turn), the totals are bit
+// for bit those of adding every step in turn on the caller's thread.
+TEST(EngineSession, TotalsAddedBesideTheStepsAreThoseAddedInTurn) {
+    testing::TempDir folder;
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder.path());  // EPANET's temporary files go here
+    GeneratorParameters parameters;
+    parameters.links = 70000;
+    parameters.loop_share = 0.1;
+    parameters.seed = 7;
+    const GeneratedNetwork network = generateNetwork(parameters);
+    const fs::path input = folder / "grid.inp";
+    testing::writeFile(input, network.text);
+    // The generator names its pipes P1, P2, ... and its junctions J1, J2, ...
+    std::vector<std::string> links;
+    for (int64_t i = 1; i <= network.pipes; ++i) links.push_back("P" + std::to_string(i));
+    std::vector<std::string> nodes;
+    for (int64_t i = 1; i <= network.junctions; ++i) nodes.push_back("J" + std::to_string(i));
+    ASSERT_GE(links.size(), size_t{1} << 16);
+
+    std::vector<SampledTotals> runs;
+    for (const std::launch launch : {std::launch::async, std::launch::deferred}) {
+        EngineSession session;
+        session.startOpening(input.string(), launch);
+        ASSERT_TRUE(session.opened(input.string()).ok());
+        SampledTotals totals;
+        ASSERT_TRUE(sampleAll(session, links, nodes, {}, totals).ok());
+        ASSERT_TRUE(totals.completed);
+        runs.push_back(std::move(totals));
+    }
+    EXPECT_TRUE(shutdownEngine().ok());
+    fs::current_path(previous);
+    const SampledTotals& beside = runs[0];
+    const SampledTotals& in_turn = runs[1];
+    ASSERT_EQ(beside.link_flow.size(), in_turn.link_flow.size());
+    ASSERT_EQ(beside.node_demand.size(), in_turn.node_demand.size());
+    EXPECT_EQ(std::memcmp(beside.link_flow.data(), in_turn.link_flow.data(), beside.link_flow.size() * sizeof(double)),
+              0);
+    EXPECT_EQ(std::memcmp(beside.node_demand.data(), in_turn.node_demand.data(),
+                          beside.node_demand.size() * sizeof(float)),
+              0);
+    // Every pipe of the generated network carries water at some step.
+    EXPECT_EQ(std::count(beside.link_flow.begin(), beside.link_flow.end(), 0.0), 0);
+}
+
 // Totals per identifier in the order asked, whatever the engine's order: repeated and unknown
 // identifiers, and nodes that are not junctions.
 TEST(EngineSession, SampledTotalsFollowTheIdentifiersAsked) {
@@ -157,16 +214,11 @@ TEST(EngineSession, SampledTotalsFollowTheIdentifiersAsked) {
     ASSERT_TRUE(session.opened(input.string()).ok());
     SampledTotals totals;
     int steps = 0;
-    ASSERT_TRUE(session
-                    .sampleTotals(
-                        links.size(), [&links](size_t i) -> const std::string& { return links[i]; }, nodes.size(),
-                        [&nodes](size_t i) -> const std::string& { return nodes[i]; },
-                        [&steps](long, long duration) {
-                            ++steps;
-                            EXPECT_EQ(duration, 24 * 3600);
-                        },
-                        totals)
-                    .ok());
+    const StepSeen step_seen = [&steps](long, long duration) {
+        ++steps;
+        EXPECT_EQ(duration, 24 * 3600);
+    };
+    ASSERT_TRUE(sampleAll(session, links, nodes, step_seen, totals).ok());
     ASSERT_EQ(totals.link_flow.size(), links.size());
     ASSERT_EQ(totals.node_demand.size(), nodes.size());
     EXPECT_GT(steps, 24);
@@ -184,12 +236,7 @@ TEST(EngineSession, SampledTotalsFollowTheIdentifiersAsked) {
     // Known identifiers only: no warning, and the same totals again.
     ASSERT_TRUE(session.opened(input.string()).ok());
     SampledTotals known;
-    ASSERT_TRUE(session
-                    .sampleTotals(
-                        known_links.size(), [&known_links](size_t i) -> const std::string& { return known_links[i]; },
-                        known_nodes.size(), [&known_nodes](size_t i) -> const std::string& { return known_nodes[i]; },
-                        {}, known)
-                    .ok());
+    ASSERT_TRUE(sampleAll(session, known_links, known_nodes, {}, known).ok());
     EXPECT_FALSE(known.warnings);
     EXPECT_EQ(known.link_flow, std::vector<double>(totals.link_flow.begin(), totals.link_flow.begin() + 2));
     EXPECT_EQ(known.node_demand, std::vector<float>(totals.node_demand.begin(), totals.node_demand.begin() + 3));
