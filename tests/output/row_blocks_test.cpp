@@ -1,5 +1,5 @@
-// Rows formatted in blocks beside each other: the same text as rows formatted one after the
-// other, every row once, in row order, into a file or into memory.
+// Rows formatted in blocks beside each other, a group of blocks at a time: the same text as
+// rows formatted one after the other, every row once, in row order, into a file or into memory.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,10 +19,11 @@ namespace fs = std::filesystem;
 std::string row(size_t i) { return "row " + std::to_string(i) + "\t" + std::to_string(i * 7 % 1000) + "\n"; }
 
 TEST(RowBlocks, TheBlocksMakeTheTextOfTheRowsInTurn) {
-    constexpr size_t least = rows_per_block_at_least;
-    const std::vector<size_t> row_counts = {0,           1,           least - 1,     least,
-                                            2 * least,   2 * least + 3, row_blocks_at_most * least + least / 2,
-                                            20 * least + 1};
+    constexpr size_t one_block = rows_per_block;
+    constexpr size_t one_group = row_blocks_at_once * rows_per_block;
+    // No row, one, around one block, around one group of blocks at once, and several groups.
+    const std::vector<size_t> row_counts = {0,         1,         one_block - 1, one_block, one_block + 1,
+                                            one_group - 1, one_group, one_group + 1, 2 * one_group + 3 * one_block + 5};
     for (const size_t rows : row_counts) {
         std::string expected = "head\n";
         for (size_t i = 0; i < rows; ++i) expected += row(i);
@@ -50,7 +51,6 @@ TEST(RowBlocks, TheBlocksMakeTheTextOfTheRowsInTurn) {
                 EXPECT_EQ(testing::readFile(name), expected);
                 // Blocks of consecutive rows, numbered in row order, as many as the count says.
                 const size_t blocks = rowBlockCount(rows);
-                EXPECT_LE(blocks, row_blocks_at_most);
                 for (size_t i = 1; i < rows; ++i) {
                     ASSERT_TRUE(block_of[i] == block_of[i - 1] || block_of[i] == block_of[i - 1] + 1) << "row " << i;
                 }
