@@ -274,7 +274,10 @@ Status EngineSession::sampleTotals(size_t link_count, const IdentifierAt& link_i
         if (step_seen) step_seen(time, duration);
         time_step = 0;  // stays 0 when the call fails, which ends the run
         note(ENnextH(&time_step));
-        if (engineFailed()) return engine_calls::status(engine_failed_code);
+        if (engineFailed()) {
+            addingDone();  // the totals hold every step read, as they would in turn
+            return engine_calls::status(engine_failed_code);
+        }
     } while (time_step > 0);
     addingDone();
 
