@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <tuple>
 
 #include "partition/contiguous_kway.h"
 #include "partition/zone_refinement.h"
@@ -15,109 +15,210 @@ namespace {
 
 namespace text = design_texts;
 
-// Bisections tried per zone and link weighting, each with its own seed; splits of one zone
-// tried before it is left merged: as many as the zones as formed it holds, up to a bound.
+// Partitions tried per part count and link weighting, each with its own seed; part counts
+// tried below the zones as formed; splits of one zone tried before it is left merged: as many
+// as the zones as formed it holds, up to a bound.
 constexpr int32_t split_seeds = 4;
+constexpr int32_t fewer_part_counts = 3;
 constexpr int32_t most_split_tries = 4;
 
 int32_t splitTries(int32_t formed) { return std::min(formed, most_split_tries); }
 
-// One merged zone and what a bisection of it would be.
+// One merged zone.
 struct MergedArea {
     int32_t position = -1;
     std::vector<int32_t> members;      // nodes
     std::vector<int32_t> inner_links;  // joining links with both ends in it
 };
 
-struct Bisection {
-    std::vector<int32_t> part;  // per member: 0 keeps the position, 1 the new zone
-    std::vector<int32_t> sibling_inlets;  // when the new zone is fed from the kept half
+// A division of the area into connected parts and the supply tree of its parts.
+struct Division {
+    std::vector<int32_t> part;         // per member, 0..count-1 in order of first member
+    int32_t count = 0;
+    std::vector<int32_t> order;        // parts in supply order, the kept part first
+    std::vector<int32_t> feeder;       // per part: the part that feeds it, -1 for none
+    std::vector<int32_t> layer;        // per part: steps from a part fed from outside
+    std::vector<std::vector<int32_t>> inlets;  // per part, from its feeder
     double rerouted = 0.0;  // mean flow of the unchanged network through the border's closed links
 };
 
-// Writes a bisection into the zone numbers: half 1 becomes zone `added`.
-void place(const MergedArea& area, const std::vector<int32_t>& part, int32_t added, SupplyRequest& request) {
-    for (size_t i = 0; i < area.members.size(); ++i) request.zone[area.members[i]] = part[i] == 1 ? added : area.position;
+// Writes the division into the zone numbers: the kept part at the area's position, the others
+// from `first_added` on in supply order.
+void place(const MergedArea& area, const Division& division, int32_t first_added, SupplyRequest& request) {
+    std::vector<int32_t> position(static_cast<size_t>(division.count));
+    for (size_t i = 0; i < division.order.size(); ++i)
+        position[division.order[i]] = i == 0 ? area.position : first_added + static_cast<int32_t>(i) - 1;
+    for (size_t i = 0; i < area.members.size(); ++i) request.zone[area.members[i]] = position[division.part[i]];
 }
 
-// How the merged zone's supply would be shared by the halves of `part`, or false when a half
-// could be fed by neither a source, the merged zone's inlets nor the other half. Orients
-// the halves so that half 0 is supplied from outside.
-bool judge(const MergedArea& area, int32_t max_inlets, SupplyRequest& request,
-           const Supply& supply, Bisection& bisection) {
-    const int32_t m = area.position;
-    const int32_t added = request.zone_count;
-    char supplied[2] = {0, 0};
-    for (int pass = 0; pass < 2; ++pass) {
-        place(area, bisection.part, added, request);
-        supplied[0] = supplied[1] = 0;
-        for (size_t i = 0; i < area.members.size(); ++i)
-            if (request.base->source[area.members[i]]) supplied[bisection.part[i]] = 1;
-        for (const int32_t link : supply.inlets[m]) {
-            const ZoneLink& l = request.model->links[link];
-            const int32_t inside = request.zone[l.start] == m || request.zone[l.start] == added ? l.start : l.end;
-            supplied[request.zone[inside] == added ? 1 : 0] = 1;
+// The supply tree of the parts from the kept part: the parts that hold a source or the zone's
+// inlets are fed by those, every other part from its neighbour one step nearer them that
+// brings it the most mean inflow. False when a part could be fed by none.
+bool planFrom(const MergedArea& area, int32_t kept, const std::vector<int32_t>& local, int32_t max_inlets,
+              SupplyRequest& request, const Supply& supply, Division& division) {
+    const ZoneModel& model = *request.model;
+    const size_t count = static_cast<size_t>(division.count);
+    std::vector<char> outside_fed(count, 0);
+    for (const int32_t link : supply.inlets[area.position]) {
+        const ZoneLink& l = model.links[link];
+        outside_fed[local[l.start] >= 0 ? local[l.start] : local[l.end]] = 1;
+    }
+    for (size_t i = 0; i < area.members.size(); ++i)
+        if (request.base->source[area.members[i]]) outside_fed[division.part[i]] = 1;
+    outside_fed[kept] = 1;
+
+    // Breadth first over the links between parts, from the parts fed from outside.
+    division.order.assign(1, kept);
+    division.feeder.assign(count, -1);
+    division.layer.assign(count, -1);
+    division.layer[kept] = 0;
+    for (size_t p = 0; p < count; ++p)
+        if (outside_fed[p] && static_cast<int32_t>(p) != kept) {
+            division.order.push_back(static_cast<int32_t>(p));
+            division.layer[p] = 0;
         }
-        if (supplied[0] || !supplied[1]) break;
-        for (int32_t& half : bisection.part) half = 1 - half;
-    }
-    bool usable = supplied[0] != 0;
-    bisection.sibling_inlets.clear();
     std::vector<int32_t> between;
-    for (const int32_t link : area.inner_links) {
-        const ZoneLink& l = request.model->links[link];
-        if (request.zone[l.start] != request.zone[l.end]) between.push_back(link);
+    for (const int32_t link : area.inner_links)
+        if (local[model.links[link].start] != local[model.links[link].end]) between.push_back(link);
+    std::vector<double> inflow(count);
+    for (size_t head = 0; head < division.order.size(); ++head) {
+        // Every part still unplaced next to the layer being grown gets the neighbour of that
+        // layer that sends it the most.
+        if (head + 1 < division.order.size() && division.layer[division.order[head + 1]] == division.layer[division.order[head]])
+            continue;
+        const int32_t layer = division.layer[division.order[head]];
+        for (size_t q = 0; q < count; ++q) {
+            if (division.layer[q] >= 0) continue;
+            std::fill(inflow.begin(), inflow.end(), 0.0);
+            int32_t best = -1;
+            for (const int32_t link : between) {
+                const ZoneLink& l = model.links[link];
+                const int32_t a = local[l.start];
+                const int32_t b = local[l.end];
+                const int32_t other = a == static_cast<int32_t>(q) ? b : b == static_cast<int32_t>(q) ? a : -1;
+                if (other < 0 || division.layer[other] != layer) continue;
+                const double into = a == static_cast<int32_t>(q) ? -request.base->mean_flow[link] : request.base->mean_flow[link];
+                inflow[other] += std::max(0.0, into);
+                if (best < 0 || inflow[other] > inflow[best] || (inflow[other] == inflow[best] && other < best))
+                    best = other;
+            }
+            if (best < 0) continue;
+            division.feeder[q] = best;
+            division.layer[q] = layer + 1;
+            division.order.push_back(static_cast<int32_t>(q));
+        }
     }
-    if (usable && !supplied[1]) {
-        std::vector<int32_t> ranked = rankInlets(request, between, added);
+    if (division.order.size() != count) return false;
+
+    // Each part fed by a sibling takes its links of most inflow from it.
+    place(area, division, request.zone_count, request);
+    std::vector<int32_t> position(count);
+    for (size_t v = 0; v < area.members.size(); ++v) position[division.part[v]] = request.zone[area.members[v]];
+    division.inlets.assign(count, {});
+    bool usable = true;
+    for (size_t q = 0; q < count && usable; ++q) {
+        if (division.feeder[q] < 0) continue;
+        std::vector<int32_t> links;
+        for (const int32_t link : between) {
+            const int32_t a = local[model.links[link].start];
+            const int32_t b = local[model.links[link].end];
+            if ((a == static_cast<int32_t>(q) && b == division.feeder[q]) ||
+                (b == static_cast<int32_t>(q) && a == division.feeder[q]))
+                links.push_back(link);
+        }
+        std::vector<int32_t> ranked = rankInlets(request, links, position[q]);
         if (ranked.size() > static_cast<size_t>(max_inlets)) ranked.resize(static_cast<size_t>(max_inlets));
         usable = !ranked.empty();
-        bisection.sibling_inlets = std::move(ranked);
+        division.inlets[q] = std::move(ranked);
     }
-    // The water that crossed the new border, in the run of the unchanged network, through
+    for (const int32_t v : area.members) request.zone[v] = area.position;
+    if (!usable) return false;
+    // The water that crossed the new borders, in the run of the unchanged network, through
     // links that now close.
-    bisection.rerouted = 0.0;
-    for (const int32_t link : between)
-        if (std::find(bisection.sibling_inlets.begin(), bisection.sibling_inlets.end(), link) ==
-            bisection.sibling_inlets.end())
-            bisection.rerouted += std::abs(request.base->mean_flow[link]);
-    for (const int32_t v : area.members) request.zone[v] = m;
-    return usable;
+    division.rerouted = 0.0;
+    for (const int32_t link : between) {
+        bool inlet = false;
+        for (const std::vector<int32_t>& inlets : division.inlets)
+            inlet = inlet || std::find(inlets.begin(), inlets.end(), link) != inlets.end();
+        if (!inlet) division.rerouted += std::abs(request.base->mean_flow[link]);
+    }
+    return true;
 }
 
-// The bisections of the area that work, those that close the least flow of the unchanged
-// network first. The graph is cut once by the zoning's link weights and once by the links'
-// mean flow, which puts the border where little water crosses.
-std::vector<Bisection> rankedBisections(const MergedArea& area, int32_t formed, const ZoningRequest& zoning,
-                                        const ZoningRequest& by_flow, int32_t max_inlets, SupplyRequest& request,
-                                        const Supply& supply) {
+// The supply tree of the parts: the part of the zone's first inlet (else the first with a
+// source) is kept. Parts with a source, like zones with one, are fed by it alone. False when
+// no tree feeds every part.
+bool planParts(const MergedArea& area, int32_t max_inlets, SupplyRequest& request, const Supply& supply,
+               Division& division) {
+    const ZoneModel& model = *request.model;
+    std::vector<int32_t> local(request.zone.size(), -1);
+    for (size_t i = 0; i < area.members.size(); ++i) local[area.members[i]] = division.part[i];
+    int32_t kept = -1;
+    if (!supply.inlets[area.position].empty()) {
+        const ZoneLink& l = model.links[supply.inlets[area.position][0]];
+        kept = local[l.start] >= 0 ? local[l.start] : local[l.end];
+    }
+    for (size_t i = 0; i < area.members.size() && kept < 0; ++i)
+        if (request.base->source[area.members[i]]) kept = division.part[i];
+    return kept >= 0 && planFrom(area, kept, local, max_inlets, request, supply, division);
+}
+
+// The divisions of the area that work: most parts first, then those that close the least
+// flow of the unchanged network. The graph is cut once by the zoning's link weights and once
+// by the links' mean flow, which puts borders where little water crosses.
+std::vector<Division> rankedDivisions(const MergedArea& area, int32_t most_parts, const ZoningRequest& zoning,
+                                      const ZoningRequest& by_flow, int32_t max_inlets, SupplyRequest& request,
+                                      const Supply& supply) {
     std::vector<int32_t> local(zoning.node_weight.size(), -1);
     for (size_t i = 0; i < area.members.size(); ++i) local[area.members[i]] = static_cast<int32_t>(i);
-    std::vector<Bisection> found;
-    // Halves of equal demand, and for a zone of more than two as formed one of them alone.
-    std::vector<std::vector<double>> splits = {{}};
-    if (formed > 2) splits.push_back({1.0 / formed, 1.0 - 1.0 / formed});
+    std::vector<Division> found;
+    const int32_t fewest_parts = std::max(2, most_parts - fewer_part_counts);
     for (const ZoningRequest* weights : {&zoning, &by_flow}) {
         const RealGraph graph = memberGraph(*weights, area.members, local);
-        for (size_t cut = 0; cut < splits.size() * split_seeds; ++cut) {
-            const int32_t seed = zoning.seed + static_cast<int32_t>(cut % split_seeds);
-            Bisection candidate;
-            candidate.part =
-                partitionContiguous(graph, ContiguousSettings{2, zoning.balance, seed, splits[cut / split_seeds]});
-            if (candidate.part.size() != area.members.size() ||
-                piecesPerZone(graph, candidate.part, 2) != std::vector<int32_t>{1, 1})
-                continue;
-            if (candidate.part[0] == 1)
-                for (int32_t& half : candidate.part) half = 1 - half;
-            const bool seen = std::any_of(found.begin(), found.end(),
-                                          [&](const Bisection& other) { return other.part == candidate.part; });
-            if (seen || !judge(area, max_inlets, request, supply, candidate)) continue;
-            found.push_back(std::move(candidate));
-        }
+        for (int32_t parts = most_parts; parts >= fewest_parts; --parts)
+            for (int32_t s = 0; s < split_seeds; ++s) {
+                Division candidate;
+                candidate.part = partitionContiguous(graph, ContiguousSettings{parts, zoning.balance, zoning.seed + s});
+                if (candidate.part.size() != area.members.size()) continue;
+                const std::vector<int32_t> pieces = piecesPerZone(graph, candidate.part, parts);
+                if (std::any_of(pieces.begin(), pieces.end(), [](int32_t p) { return p != 1; })) continue;
+                // Parts numbered by their first member; each holds demand.
+                std::vector<int32_t> renamed(static_cast<size_t>(parts), -1);
+                for (int32_t& p : candidate.part) {
+                    if (renamed[p] < 0) renamed[p] = candidate.count++;
+                    p = renamed[p];
+                }
+                std::vector<double> demand(static_cast<size_t>(parts), 0.0);
+                for (size_t i = 0; i < area.members.size(); ++i)
+                    demand[candidate.part[i]] += std::max(zoning.node_weight[area.members[i]], 0.0);
+                if (std::any_of(demand.begin(), demand.end(), [](double d) { return !(d > 0.0); })) continue;
+                const bool seen = std::any_of(found.begin(), found.end(),
+                                              [&](const Division& other) { return other.part == candidate.part; });
+                if (seen || !planParts(area, max_inlets, request, supply, candidate)) continue;
+                found.push_back(std::move(candidate));
+            }
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const Bisection& x, const Bisection& y) { return x.rerouted < y.rerouted; });
+    std::stable_sort(found.begin(), found.end(), [](const Division& x, const Division& y) {
+        if (x.count != y.count) return x.count > y.count;
+        return x.rerouted < y.rerouted;
+    });
     return found;
+}
+
+std::string zoneList(const std::vector<int32_t>& positions, int32_t label_offset) {
+    std::string list;
+    for (size_t i = 0; i < positions.size(); ++i) {
+        if (i > 0) list += i + 1 == positions.size() ? text::list_last_separator : text::list_separator;
+        list += std::to_string(positions[i] + label_offset);
+    }
+    return list;
+}
+
+// Zone `from` joins `into` as mergeZone does, with its source and what it held as formed.
+void mergeBack(int32_t from, int32_t into, HeldZones& held, SupplyRequest& request, Supply& supply) {
+    if (request.root[from]) request.root[into] = 1;
+    mergeZone(from, into, request, supply);
+    held.merge(from, into);
 }
 
 }  // namespace
@@ -136,8 +237,9 @@ void HeldZones::follow(const std::vector<std::pair<int32_t, int32_t>>& merges) {
     for (const auto& [from, into] : merges) merge(from, into);
 }
 
-std::vector<SplitTrial> splitMergedZones(HeldZones& held, const ZoningRequest& zoning, int32_t max_inlets, int32_t label_offset,
-                                         SupplyRequest& request, Supply& supply, std::vector<std::string>& actions) {
+std::vector<SplitTrial> splitMergedZones(HeldZones& held, const ZoningRequest& zoning, int32_t max_inlets,
+                                         int32_t label_offset, SupplyRequest& request, Supply& supply,
+                                         std::vector<std::string>& actions) {
     const ZoneModel& model = *request.model;
     std::vector<SplitTrial> trials;
     std::vector<int32_t> merged;
@@ -160,98 +262,170 @@ std::vector<SplitTrial> splitMergedZones(HeldZones& held, const ZoningRequest& z
         for (size_t i = 0; i < model.links.size(); ++i)
             if (request.joining[i] && request.zone[model.links[i].start] == m && request.zone[model.links[i].end] == m)
                 area.inner_links.push_back(static_cast<int32_t>(i));
-        const std::vector<Bisection> ranked =
-            rankedBisections(area, held.formed[m], zoning, by_flow, max_inlets, request, supply);
+        const std::vector<Division> ranked = rankedDivisions(area, std::min(held.formed[m], demand_junctions), zoning,
+                                                             by_flow, max_inlets, request, supply);
         if (ranked.size() <= static_cast<size_t>(held.failed_splits[m])) {
             held.failed_splits[m] = splitTries(held.formed[m]);
             continue;
         }
-        const Bisection& bisection = ranked[held.failed_splits[m]];
+        const Division& division = ranked[held.failed_splits[m]];
+        const size_t count = static_cast<size_t>(division.count);
 
-        SplitTrial trial{m,
-                         request.zone_count,
-                         supply.parent[m],
-                         request.root[m],
-                         held.formed[m],
-                         held.failed_splits[m],
-                         supply.inlets[m]};
-        // The zones as formed that the zone holds are shared by the halves' demand.
-        double demand[2] = {0.0, 0.0};
+        SplitTrial trial;
+        trial.parent = supply.parent[m];
+        trial.root = request.root[m];
+        trial.formed = held.formed[m];
+        trial.failed_splits = held.failed_splits[m];
+        trial.inlets = supply.inlets[m];
+        std::vector<int32_t> index(count);  // per part, its place in the trial
+        for (size_t i = 0; i < count; ++i) index[division.order[i]] = static_cast<int32_t>(i);
+        const int32_t first_added = request.zone_count;
+        for (size_t i = 0; i < count; ++i) {
+            trial.parts.push_back(i == 0 ? m : first_added + static_cast<int32_t>(i) - 1);
+            const int32_t feeder = division.feeder[division.order[i]];
+            trial.part_parent.push_back(feeder < 0 ? -1 : index[feeder]);
+        }
+        // The zones as formed that the zone holds are shared by the parts' demand, one each at least.
+        std::vector<double> demand(count, 0.0);
         for (size_t i = 0; i < area.members.size(); ++i)
-            demand[bisection.part[i]] += std::max(zoning.node_weight[area.members[i]], 0.0);
-        const double share = demand[0] + demand[1] > 0.0 ? demand[0] / (demand[0] + demand[1]) : 0.5;
-        const int32_t kept_formed =
-            std::clamp(static_cast<int32_t>(std::lround(share * trial.formed)), 1, trial.formed - 1);
-        // Each half is a zone of its own, with its tries still to come.
-        held.formed[m] = kept_formed;
-        held.failed_splits[m] = 0;
-        held.formed.push_back(trial.formed - kept_formed);
-        held.failed_splits.push_back(0);
-        const int32_t added = trial.added;
-        place(area, bisection.part, added, request);
-        ++request.zone_count;
-        supply.parent.push_back(-1);
-        supply.depth.push_back(supply.depth[m]);
-        supply.inlets.push_back({});
-        request.root.push_back(0);
-        request.root[m] = 0;
+            demand[index[division.part[i]]] += std::max(zoning.node_weight[area.members[i]], 0.0);
+        std::vector<int32_t> formed(count, 1);
+        for (int32_t extra = trial.formed - static_cast<int32_t>(count); extra > 0; --extra) {
+            size_t best = 0;
+            for (size_t i = 1; i < count; ++i)
+                if (demand[i] / formed[i] > demand[best] / formed[best]) best = i;
+            ++formed[best];
+        }
+        place(area, division, first_added, request);
+        request.zone_count += static_cast<int32_t>(count) - 1;
+        for (size_t i = 0; i < count; ++i) {
+            const int32_t z = trial.parts[i];
+            if (i == 0) {
+                held.formed[z] = formed[0];
+                held.failed_splits[z] = 0;
+                supply.inlets[z].clear();
+                request.root[z] = 0;
+                continue;
+            }
+            held.formed.push_back(formed[i]);
+            held.failed_splits.push_back(0);
+            supply.parent.push_back(-1);
+            supply.depth.push_back(-1);
+            supply.inlets.push_back({});
+            request.root.push_back(0);
+        }
         for (const int32_t v : area.members)
             if (request.base->source[v]) request.root[request.zone[v]] = 1;
-        supply.inlets[m].clear();
+        // The zone's inlets go to the parts they enter; the others are fed from their feeders.
         for (const int32_t link : trial.inlets) {
             const int32_t start_zone = request.zone[model.links[link].start];
-            supply.inlets[start_zone == m || start_zone == added ? start_zone : request.zone[model.links[link].end]]
-                .push_back(link);
+            const bool start_inside =
+                std::find(trial.parts.begin(), trial.parts.end(), start_zone) != trial.parts.end();
+            supply.inlets[start_inside ? start_zone : request.zone[model.links[link].end]].push_back(link);
         }
-        for (const int32_t half : {m, added})
-            supply.parent[half] = supply.inlets[half].empty() ? -1 : otherZone(request, supply.inlets[half][0], half);
-        if (!bisection.sibling_inlets.empty()) {
-            supply.parent[added] = m;
-            supply.depth[added] = supply.depth[m] + 1;
-            supply.inlets[added] = bisection.sibling_inlets;
+        for (size_t i = 0; i < count; ++i) {
+            const int32_t z = trial.parts[i];
+            const int32_t p = division.order[i];
+            supply.depth[z] = supply.depth[m] < 0 ? -1 : supply.depth[m] + division.layer[p];
+            if (trial.part_parent[i] >= 0) {
+                supply.parent[z] = trial.parts[trial.part_parent[i]];
+                supply.inlets[z] = division.inlets[p];
+            } else {
+                supply.parent[z] = supply.inlets[z].empty() ? -1 : otherZone(request, supply.inlets[z][0], z);
+            }
         }
-        // A zone the merged one fed is fed by the half its first inlet comes from.
+        // A zone the merged one fed is fed by the part its first inlet comes from.
         for (size_t c = 0; c < supply.parent.size(); ++c) {
             const int32_t z = static_cast<int32_t>(c);
-            if (z == m || z == added || supply.parent[c] != m || supply.inlets[c].empty()) continue;
+            if (supply.parent[c] != m || supply.inlets[c].empty() ||
+                std::find(trial.parts.begin(), trial.parts.end(), z) != trial.parts.end())
+                continue;
             supply.parent[c] = otherZone(request, supply.inlets[c][0], z);
         }
-        actions.push_back(actionText(text::action_split, m + label_offset, m + label_offset, added + label_offset));
+        actions.push_back(actionText(text::action_split, m + label_offset, zoneList(trial.parts, label_offset).c_str()));
         trials.push_back(std::move(trial));
     }
     if (!trials.empty()) assignRoles(request, supply);
     return trials;
 }
 
-bool undoFailedSplits(HeldZones& held, const std::vector<SplitTrial>& trials, const std::vector<char>& failing,
-                      int32_t label_offset, SupplyRequest& request, Supply& supply,
-                      std::vector<std::string>& actions) {
-    if (std::find(failing.begin(), failing.end(), 1) == failing.end()) return false;
-    std::vector<char> failed(trials.size(), 0);
+bool settleSplits(HeldZones& held, std::vector<SplitTrial>& trials, const std::vector<char>& failing,
+                  int32_t label_offset, SupplyRequest& request, Supply& supply, std::vector<std::string>& actions) {
+    if (trials.empty() || std::find(failing.begin(), failing.end(), 1) == failing.end()) return false;
+    // Which trial and part every zone position is, if any.
+    std::vector<std::pair<int32_t, int32_t>> owner(failing.size(), {-1, -1});
+    for (size_t t = 0; t < trials.size(); ++t)
+        for (size_t i = 0; i < trials[t].parts.size(); ++i)
+            owner[trials[t].parts[i]] = {static_cast<int32_t>(t), static_cast<int32_t>(i)};
+    std::vector<std::vector<char>> bad(trials.size());
+    for (size_t t = 0; t < trials.size(); ++t) bad[t].assign(trials[t].parts.size(), 0);
+    bool any_due = false;
+    for (size_t z = 0; z < failing.size(); ++z) {
+        if (!failing[z]) continue;
+        auto [t, i] = owner[z];
+        if (t < 0 && supply.parent[z] >= 0) std::tie(t, i) = owner[supply.parent[z]];
+        if (t < 0) continue;
+        bad[t][i] = 1;
+        any_due = true;
+    }
+    std::vector<char> whole(trials.size(), 0);
     for (size_t t = 0; t < trials.size(); ++t) {
-        const SplitTrial& trial = trials[t];
-        failed[t] = failing[trial.kept] || failing[trial.added];
-        for (size_t z = 0; z < supply.parent.size(); ++z)
-            if ((supply.parent[z] == trial.kept || supply.parent[z] == trial.added) && failing[z]) failed[t] = 1;
+        if (!any_due) whole[t] = 1;
+        for (size_t i = 0; i < bad[t].size(); ++i)
+            if (bad[t][i] && trials[t].part_parent[i] < 0) whole[t] = 1;
     }
-    if (std::find(failed.begin(), failed.end(), 1) == failed.end()) std::fill(failed.begin(), failed.end(), 1);
-    // The last added first, so that the positions of the others stay where they were.
-    bool any = false;
-    for (size_t t = trials.size(); t-- > 0;) {
-        const SplitTrial& trial = trials[t];
-        const int32_t tries = trial.failed_splits + failed[t];
-        mergeZone(trial.added, trial.kept, request, supply);
-        held.merge(trial.added, trial.kept);
-        held.formed[trial.kept] = trial.formed;
-        held.failed_splits[trial.kept] = tries;
-        supply.parent[trial.kept] = trial.parent;
-        request.root[trial.kept] = trial.root;
-        supply.inlets[trial.kept] = trial.inlets;
-        actions.push_back(actionText(text::action_unsplit, trial.added + label_offset, trial.kept + label_offset));
-        any = true;
+    // (from, into) by position; each part into its feeder, or the kept part when merged whole.
+    // A part's feeder comes before it in the trial and has a lower position, so the merges go
+    // from the highest position down and no pending one is renumbered.
+    std::vector<std::pair<int32_t, int32_t>> merges;
+    for (size_t t = 0; t < trials.size(); ++t)
+        for (size_t i = 1; i < trials[t].parts.size(); ++i) {
+            if (!whole[t] && !bad[t][i]) continue;
+            int32_t into = whole[t] ? 0 : trials[t].part_parent[i];
+            merges.emplace_back(trials[t].parts[i], trials[t].parts[into]);
+        }
+    std::sort(merges.begin(), merges.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+    for (const auto& [from, into] : merges) {
+        mergeBack(from, into, held, request, supply);
+        held.failed_splits[into] = 1;
+        actions.push_back(actionText(text::action_unsplit, from + label_offset, into + label_offset));
     }
-    if (any) assignRoles(request, supply);
-    return any;
+    const auto moved = [&](int32_t position) {
+        int32_t below = 0;
+        for (const auto& merge : merges) below += merge.first < position;
+        return position - below;
+    };
+    std::vector<SplitTrial> left;
+    for (size_t t = 0; t < trials.size(); ++t) {
+        SplitTrial trial = trials[t];
+        std::vector<int32_t> kept_index(trial.parts.size(), -1);
+        SplitTrial still = trial;
+        still.parts.clear();
+        still.part_parent.clear();
+        for (size_t i = 0; i < trial.parts.size(); ++i) {
+            if (i > 0 && (whole[t] || bad[t][i])) continue;
+            kept_index[i] = static_cast<int32_t>(still.parts.size());
+            still.parts.push_back(moved(trial.parts[i]));
+            // A part's feeder that merged back has become the part it merged into.
+            int32_t feeder = trial.part_parent[i];
+            while (feeder >= 0 && kept_index[feeder] < 0) feeder = trial.part_parent[feeder];
+            still.part_parent.push_back(feeder < 0 ? -1 : kept_index[feeder]);
+        }
+        if (still.parts.size() > 1) {
+            left.push_back(std::move(still));
+            continue;
+        }
+        // Back to the zone as it was, which has failed a split.
+        const int32_t z = still.parts[0];
+        supply.parent[z] = trial.parent;
+        request.root[z] = trial.root;
+        supply.inlets[z] = trial.inlets;
+        held.formed[z] = trial.formed;
+        held.failed_splits[z] = trial.failed_splits + 1;
+    }
+    trials = std::move(left);
+    if (!merges.empty()) assignRoles(request, supply);
+    return !merges.empty();
 }
 
 }  // namespace wdn

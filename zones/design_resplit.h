@@ -22,12 +22,12 @@ struct HeldZones {
     void follow(const std::vector<std::pair<int32_t, int32_t>>& merges);
 };
 
-// A zone split again in two: the half nearer the supply keeps the zone's position, the other
-// is a new zone at the last position. What the zone was is kept to restore it when the split
-// does not hold.
+// A zone split again into connected parts, fed as a supply tree: the kept part (first) keeps
+// the zone's position; the others are new zones at the last positions, in supply order. What
+// the zone was is kept to restore it when the split does not hold.
 struct SplitTrial {
-    int32_t kept = -1;
-    int32_t added = -1;
+    std::vector<int32_t> parts;        // zone positions, the kept part first
+    std::vector<int32_t> part_parent;  // per part: the part that feeds it, -1 when fed from outside or a source
     int32_t parent = -1;
     char root = 0;
     int32_t formed = 0;
@@ -35,24 +35,28 @@ struct SplitTrial {
     std::vector<int32_t> inlets;
 };
 
-// When every zone passes: splits every zone that holds more than one zone as formed and at
-// least two demand junctions into two connected halves, by contiguous bisection of its graph
-// over several seeds and two link weightings (the zoning's and the links' mean flow), into
-// equal halves and, for a zone of n > 2 zones as formed, into 1/n and the rest. The half that
-// holds a source or the zone's inlets keeps them; a half that has neither is fed from the
-// other through its links of most mean inflow, up to `max_inlets`. The bisections are ranked
-// by the mean flow of the unchanged network through the border links that close, least
-// first; a zone whose splits failed before takes the next in that order. What was done, in
-// words, goes to `actions`.
-std::vector<SplitTrial> splitMergedZones(HeldZones& held, const ZoningRequest& zoning, int32_t max_inlets, int32_t label_offset,
-                                         SupplyRequest& request, Supply& supply, std::vector<std::string>& actions);
+// When every zone passes: splits every zone that holds n > 1 zones as formed and at least two
+// demand junctions into up to n connected parts of demand each, by METIS's contiguous k-way
+// on its graph (n parts first, then fewer) over several seeds and two link weightings (the
+// zoning's and the links' mean flow). The part that holds the zone's first inlet (else a
+// source) keeps its position; a part that holds a source or other inlets of the zone keeps
+// them; every other part is fed from the neighbouring part one step nearer those, through its
+// links of most mean inflow, up to `max_inlets`. The splits are ranked by their parts, most
+// first, then by the mean flow of the unchanged network through the border links that close,
+// least first; a zone whose splits failed before takes the next in that order. What was
+// done, in words, goes to `actions`.
+std::vector<SplitTrial> splitMergedZones(HeldZones& held, const ZoningRequest& zoning, int32_t max_inlets,
+                                         int32_t label_offset, SupplyRequest& request, Supply& supply,
+                                         std::vector<std::string>& actions);
 
-// After the check of the split design (`failing` per zone position): when any zone fails,
-// merges every split back, so that the design is again the one that passed. The splits of
-// which a half, or a zone a half feeds, fails count as failed (all of them when none does)
-// and are not tried again with the same border. Whether any was merged back.
-bool undoFailedSplits(HeldZones& held, const std::vector<SplitTrial>& trials, const std::vector<char>& failing,
-                      int32_t label_offset, SupplyRequest& request, Supply& supply,
-                      std::vector<std::string>& actions);
+// After the check of the split design (`failing` per zone position), when any zone fails:
+// a part that fails, or that feeds a failing zone outside its split, merges back into the part
+// that feeds it; the parts that pass stay. A split whose kept part or a part fed from
+// outside fails is merged back whole, and so is every split when no failing zone is due to
+// one. A zone merged back whole counts a failed split and is not tried again with the same
+// border. `trials` keeps the splits still to be checked, at their new positions. Whether
+// anything was merged back.
+bool settleSplits(HeldZones& held, std::vector<SplitTrial>& trials, const std::vector<char>& failing,
+                  int32_t label_offset, SupplyRequest& request, Supply& supply, std::vector<std::string>& actions);
 
 }  // namespace wdn

@@ -482,7 +482,7 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
     const int max_rounds = 2 + d.request.zone_count * (options.max_inlets + 1);
     const int32_t label_offset = d.has_trunk ? 0 : 1;
     HeldZones held(d.request.zone_count);
-    std::vector<SplitTrial> splits;  // merged zones split again, kept only if their check passes
+    std::vector<SplitTrial> splits;  // merged zones split again, their parts kept where the check passes
     bool balanced = false;
     std::vector<int32_t> before_balance;  // the zones before the balancing, until it is checked
     BorderShifts shifts(options.max_inlets);  // a moved border is judged by a whole run
@@ -522,15 +522,14 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
             }
             line += std::string(text::round_failing) + failing;
             if (first_part) line += std::string(text::failing_in_first_part_before) + formatClock(durations.first_part);
-            // Splits and balancing that the check fails are undone: the design is again the
-            // one that passed.
+            // The parts of splits that the check fails merge back, and balancing that it fails
+            // is undone: what is left of the design that passed is checked again.
             std::vector<std::string> undone = shift_back;
-            undoFailedSplits(held, splits, d.failing, label_offset, d.request, d.supply, undone);
+            settleSplits(held, splits, d.failing, label_offset, d.request, d.supply, undone);
             if (!before_balance.empty()) {
                 undoBalance(before_balance, d.request, d.supply);
                 undone.emplace_back(text::action_unbalance);
             }
-            splits.clear();
             before_balance.clear();
             if (!undone.empty()) {
                 for (const std::string& action : undone) line += "; " + action;

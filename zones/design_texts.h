@@ -71,7 +71,10 @@ inline constexpr std::string_view round_failing = ": failing zones ";
 inline constexpr std::string_view failing_in_first_part_before = " in the run up to ";
 inline constexpr std::string_view action_inlet = "zone %d gets inlet %s";
 inline constexpr std::string_view action_merge = "zone %d merged into zone %d";
-inline constexpr std::string_view action_split = "zone %d split again into zones %d and %d";
+// The zones listed as "2, 9 and 10".
+inline constexpr std::string_view action_split = "zone %d split again into zones %s";
+inline constexpr std::string_view list_separator = ", ";
+inline constexpr std::string_view list_last_separator = " and ";
 inline constexpr std::string_view action_unsplit = "zone %d merged back into zone %d (the split did not hold)";
 inline constexpr std::string_view action_balance = "nodes moved across zone borders toward the balance: %d";
 inline constexpr std::string_view action_unbalance = "the moves toward the balance undone";

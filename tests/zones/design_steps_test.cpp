@@ -282,7 +282,7 @@ TEST(DesignRepair, AMergedZoneSplitsInTwoAndMergesBackWhenTheSplitFails) {
 
     // The check passes: nothing to merge back.
     actions.clear();
-    EXPECT_FALSE(undoFailedSplits(held, trials, {0, 0, 0}, 1, request, supply, actions));
+    EXPECT_FALSE(settleSplits(held, trials, {0, 0, 0}, 1, request, supply, actions));
     EXPECT_EQ(request.zone_count, 3);
 
     // The zone it feeds fails: the split is merged back to exactly the design that passed, and
@@ -295,7 +295,8 @@ TEST(DesignRepair, AMergedZoneSplitsInTwoAndMergesBackWhenTheSplitFails) {
         trials = splitMergedZones(held, zoning, 2, 1, request, supply, actions);
         if (trials.empty()) break;
         EXPECT_LT(attempt, 2) << "no more than two tries";
-        EXPECT_TRUE(undoFailedSplits(held, trials, {0, 1, 0}, 1, request, supply, actions));
+        EXPECT_TRUE(settleSplits(held, trials, {0, 1, 0}, 1, request, supply, actions));
+        EXPECT_TRUE(trials.empty());
         EXPECT_EQ(request.zone, merged_request.zone);
         EXPECT_EQ(request.root, merged_request.root);
         EXPECT_EQ(supply.parent, merged_supply.parent);
@@ -304,6 +305,116 @@ TEST(DesignRepair, AMergedZoneSplitsInTwoAndMergesBackWhenTheSplitFails) {
         EXPECT_EQ(held.formed, (std::vector<int32_t>{2, 1}));
     }
     EXPECT_TRUE(splitMergedZones(held, zoning, 2, 1, request, supply, actions).empty());
+}
+
+// Every zone one piece over the joining links, every fed zone's inlets between it and its
+// parent, the parents a tree ending at zones with a source, and the roles those of the zones.
+void expectSupplyTree(const NodeAdjacency& adjacency, const SupplyRequest& request, const Supply& supply) {
+    EXPECT_EQ(zonePieces(adjacency, request.zone, request.zone_count),
+              std::vector<int32_t>(static_cast<size_t>(request.zone_count), 1));
+    ASSERT_EQ(supply.parent.size(), static_cast<size_t>(request.zone_count));
+    ASSERT_EQ(request.root.size(), static_cast<size_t>(request.zone_count));
+    for (int32_t z = 0; z < request.zone_count; ++z) {
+        if (supply.parent[z] < 0) {
+            EXPECT_TRUE(request.root[z]) << "zone " << z << " has neither a feeder nor a source";
+            continue;
+        }
+        EXPECT_FALSE(supply.inlets[z].empty()) << z;
+        for (const int32_t link : supply.inlets[z]) EXPECT_EQ(otherZone(request, link, z), supply.parent[z]) << z;
+        int32_t at = z;
+        for (int32_t steps = 0; supply.parent[at] >= 0; ++steps) {
+            ASSERT_LT(steps, request.zone_count) << "zones feed each other from " << z;
+            at = supply.parent[at];
+        }
+    }
+    Supply recomputed = supply;
+    assignRoles(request, recomputed);
+    EXPECT_EQ(recomputed.role, supply.role);
+}
+
+TEST(DesignRepair, AZoneMergedFromThreeSplitsIntoThreeAndKeepsThePartsThatPass) {
+    // N0 (source) - N1 - ... - N9 in a row, every junction of demand 1, the water running
+    // away from the source: one zone that holds three zones as formed.
+    std::vector<std::tuple<int, int, double>> pipes;
+    for (int v = 0; v < 9; ++v) pipes.emplace_back(v, v + 1, 1.0);
+    const ZoneModel model = chain(10, pipes);
+    DesignBase base;
+    for (int i = 0; i < 9; ++i) base.mean_flow.push_back(9.0 - i);
+    base.source.assign(10, 0);
+    base.source[0] = 1;
+    const NodeAdjacency adjacency = nodeAdjacency(model, std::vector<char>(model.links.size(), 1));
+    std::vector<double> demand(10, 1.0);
+    demand[0] = 0.0;
+    const ZoningRequest zoning = zoningRequest(adjacency, model.links.size(), demand);
+    const SupplyRequest merged_request = supplyRequest(model, base, std::vector<int32_t>(10, 0), {1});
+    const Supply merged_supply = planSupply(merged_request);
+
+    struct Case {
+        const char* what;
+        // By position: the kept part, the part it feeds, the farthest, and when given a zone
+        // outside the split that none of its parts feeds.
+        std::vector<char> failing;
+        int32_t parts;  // of the split, after the parts that fail merge back
+    };
+    const std::vector<Case> cases = {
+        {"every part passes", {0, 0, 0}, 3},
+        {"the farthest part merges into the one that feeds it", {0, 0, 1}, 2},
+        {"the middle part merges into the kept one, which feeds the farthest now", {0, 1, 0}, 2},
+        {"the kept part fails: the split is undone whole", {1, 0, 0}, 1},
+        {"no failing zone is due to the split: it is undone whole", {0, 0, 0, 1}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SupplyRequest request = merged_request;
+        Supply supply = merged_supply;
+        HeldZones held(1);
+        held.formed[0] = 3;
+        std::vector<std::string> actions;
+        std::vector<SplitTrial> trials = splitMergedZones(held, zoning, 2, 1, request, supply, actions);
+        ASSERT_EQ(trials.size(), 1u);
+        EXPECT_EQ(actions, (std::vector<std::string>{"zone 1 split again into zones 1, 2 and 3"}));
+        ASSERT_EQ(request.zone_count, 3);
+        EXPECT_EQ(held.formed, (std::vector<int32_t>{1, 1, 1}));
+        // Along the row the parts come in supply order: the source's, then the next, then the last.
+        EXPECT_TRUE(std::is_sorted(request.zone.begin(), request.zone.end()));
+        EXPECT_EQ(supply.parent, (std::vector<int32_t>{-1, 0, 1}));
+        expectSupplyTree(adjacency, request, supply);
+        std::vector<double> load(3, 0.0);
+        for (size_t v = 0; v < demand.size(); ++v) load[request.zone[v]] += demand[v];
+        EXPECT_EQ(load, (std::vector<double>{3, 3, 3}));
+        const int32_t others = static_cast<int32_t>(c.failing.size()) - 3;
+        if (others > 0) {
+            // A zone of its own with a source, holding no node of this row.
+            request.zone_count += others;
+            request.root.push_back(1);
+            supply.parent.push_back(-1);
+            supply.depth.push_back(0);
+            supply.inlets.push_back({});
+            held.formed.push_back(1);
+            held.failed_splits.push_back(0);
+        }
+
+        EXPECT_EQ(settleSplits(held, trials, c.failing, 1, request, supply, actions), c.parts < 3);
+        EXPECT_EQ(request.zone_count, c.parts + others);
+        EXPECT_EQ(trials.size(), c.parts > 1 ? 1u : 0u);
+        EXPECT_EQ(held.formed.size(), static_cast<size_t>(c.parts + others));
+        if (others == 0) expectSupplyTree(adjacency, request, supply);
+        if (c.parts == 1) {
+            // Exactly the zone that passed, which counts a split that did not hold.
+            EXPECT_EQ(supply.inlets[0], merged_supply.inlets[0]);
+            EXPECT_EQ(supply.role, merged_supply.role);
+            EXPECT_EQ(held.formed[0], 3);
+            EXPECT_EQ(held.failed_splits[0], 1);
+        }
+        if (c.parts == 2) {
+            // What is left is checked again: when the rest fails, it merges back too.
+            EXPECT_TRUE(settleSplits(held, trials, {0, 1}, 1, request, supply, actions));
+            EXPECT_EQ(request.zone_count, 1);
+            EXPECT_TRUE(trials.empty());
+            EXPECT_EQ(held.formed, (std::vector<int32_t>{3}));
+            expectSupplyTree(adjacency, request, supply);
+        }
+    }
 }
 
 TEST(DesignRepair, BalancingMovesBorderNodesAndIsRefusedWhenAnInletEndWouldMove) {
