@@ -223,6 +223,28 @@ void mergeBack(int32_t from, int32_t into, HeldZones& held, SupplyRequest& reque
 
 }  // namespace
 
+FailingBeforeSplits::FailingBeforeSplits(const std::vector<char>& failing_zones, const std::vector<ZoneFigures>& zones)
+    : failing(failing_zones) {
+    for (const ZoneFigures& zone : zones) {
+        newly_low.push_back(zone.low_pressure_met_before);
+        cut_off.push_back(zone.cut_off_nodes);
+        delivered.push_back(zone.delivered_after);
+    }
+}
+
+std::vector<char> FailingBeforeSplits::newFailures(const std::vector<char>& failing_now,
+                                                   const std::vector<ZoneFigures>& zones, CheckSpan span) const {
+    std::vector<char> worse = failing_now;
+    for (size_t z = 0; z < worse.size() && z < failing.size(); ++z) {
+        const bool delivered_less = span == CheckSpan::whole_run &&
+                                    zones[z].delivered_after < delivered[z] - (1.0 - delivered_share_needed);
+        if (worse[z] && failing[z] && zones[z].low_pressure_met_before <= newly_low[z] &&
+            zones[z].cut_off_nodes <= cut_off[z] && !delivered_less)
+            worse[z] = 0;
+    }
+    return worse;
+}
+
 HeldZones::HeldZones(int32_t zone_count)
     : formed(static_cast<size_t>(zone_count), 1), failed_splits(static_cast<size_t>(zone_count), 0) {}
 
@@ -239,12 +261,13 @@ void HeldZones::follow(const std::vector<std::pair<int32_t, int32_t>>& merges) {
 
 std::vector<SplitTrial> splitMergedZones(HeldZones& held, const ZoningRequest& zoning, int32_t max_inlets,
                                          int32_t label_offset, SupplyRequest& request, Supply& supply,
-                                         std::vector<std::string>& actions) {
+                                         std::vector<std::string>& actions, const std::vector<char>& failing) {
     const ZoneModel& model = *request.model;
     std::vector<SplitTrial> trials;
     std::vector<int32_t> merged;
     for (size_t z = 0; z < held.formed.size(); ++z)
-        if (held.formed[z] > 1 && held.failed_splits[z] < splitTries(held.formed[z]))
+        if (held.formed[z] > 1 && held.failed_splits[z] < splitTries(held.formed[z]) &&
+            (failing.empty() || !failing[z]))
             merged.push_back(static_cast<int32_t>(z));
     if (merged.empty()) return trials;
     ZoningRequest by_flow = zoning;
@@ -384,6 +407,18 @@ bool settleSplits(HeldZones& held, std::vector<SplitTrial>& trials, const std::v
             int32_t into = whole[t] ? 0 : trials[t].part_parent[i];
             merges.emplace_back(trials[t].parts[i], trials[t].parts[into]);
         }
+    // A split all of whose parts merge back is the zone as it was. Its feeder is put back
+    // before the merges, which renumber it when it was a part of another split.
+    std::vector<char> collapses(trials.size(), 0);
+    for (size_t t = 0; t < trials.size(); ++t) {
+        collapses[t] = whole[t] || std::count(bad[t].begin() + 1, bad[t].end(), 1) + 1 ==
+                                       static_cast<std::ptrdiff_t>(bad[t].size());
+        if (!collapses[t]) continue;
+        const int32_t z = trials[t].parts[0];
+        supply.parent[z] = trials[t].parent;
+        request.root[z] = trials[t].root;
+        supply.inlets[z] = trials[t].inlets;
+    }
     std::sort(merges.begin(), merges.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
     for (const auto& [from, into] : merges) {
         mergeBack(from, into, held, request, supply);
@@ -411,17 +446,13 @@ bool settleSplits(HeldZones& held, std::vector<SplitTrial>& trials, const std::v
             while (feeder >= 0 && kept_index[feeder] < 0) feeder = trial.part_parent[feeder];
             still.part_parent.push_back(feeder < 0 ? -1 : kept_index[feeder]);
         }
-        if (still.parts.size() > 1) {
+        if (!collapses[t]) {
             left.push_back(std::move(still));
             continue;
         }
         // Back to the zone as it was, which has failed a split.
-        const int32_t z = still.parts[0];
-        supply.parent[z] = trial.parent;
-        request.root[z] = trial.root;
-        supply.inlets[z] = trial.inlets;
-        held.formed[z] = trial.formed;
-        held.failed_splits[z] = trial.failed_splits + 1;
+        held.formed[still.parts[0]] = trial.formed;
+        held.failed_splits[still.parts[0]] = trial.failed_splits + 1;
     }
     trials = std::move(left);
     if (!merges.empty()) assignRoles(request, supply);

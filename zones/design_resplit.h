@@ -5,8 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "zones/design_check.h"
 #include "zones/design_feeding.h"
 #include "zones/design_zones.h"
+#include "zones/zone_assessment.h"
 
 namespace wdn {
 
@@ -45,9 +47,27 @@ struct SplitTrial {
 // first, then by the mean flow of the unchanged network through the border links that close,
 // least first; a zone whose splits failed before takes the next in that order. What was
 // done, in words, goes to `actions`.
+// A zone marked in `failing` (per zone position, may be empty) is left as it is.
 std::vector<SplitTrial> splitMergedZones(HeldZones& held, const ZoningRequest& zoning, int32_t max_inlets,
                                          int32_t label_offset, SupplyRequest& request, Supply& supply,
-                                         std::vector<std::string>& actions);
+                                         std::vector<std::string>& actions, const std::vector<char>& failing = {});
+
+// The zones that failed when splits were made beside them, with what they lacked then, so
+// that a split is not blamed for a failure it did not make worse. Splits only add zones at
+// the last positions and merge back only those, so the positions stay.
+struct FailingBeforeSplits {
+    std::vector<char> failing;  // per zone position at the time
+    std::vector<int32_t> newly_low;
+    std::vector<int32_t> cut_off;
+    std::vector<double> delivered;
+    FailingBeforeSplits() = default;
+    FailingBeforeSplits(const std::vector<char>& failing_zones, const std::vector<ZoneFigures>& zones);
+    // `failing_now` without the zones that failed before and are no worse now: no more
+    // junctions newly below the required pressure, no more nodes cut off, and over a whole run
+    // no less demand delivered (beyond the share the check allows).
+    std::vector<char> newFailures(const std::vector<char>& failing_now, const std::vector<ZoneFigures>& zones,
+                                  CheckSpan span) const;
+};
 
 // After the check of the split design (`failing` per zone position), when any zone fails:
 // a part that fails, or that feeds a failing zone outside its split, merges back into the part

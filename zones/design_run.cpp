@@ -483,6 +483,7 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
     const int32_t label_offset = d.has_trunk ? 0 : 1;
     HeldZones held(d.request.zone_count);
     std::vector<SplitTrial> splits;  // merged zones split again, their parts kept where the check passes
+    FailingBeforeSplits failing_before_splits;  // when the splits were made beside failing zones
     bool balanced = false;
     std::vector<int32_t> before_balance;  // the zones before the balancing, until it is checked
     BorderShifts shifts(options.max_inlets);  // a moved border is judged by a whole run
@@ -525,7 +526,8 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
             // The parts of splits that the check fails merge back, and balancing that it fails
             // is undone: what is left of the design that passed is checked again.
             std::vector<std::string> undone = shift_back;
-            settleSplits(held, splits, d.failing, label_offset, d.request, d.supply, undone);
+            settleSplits(held, splits, failing_before_splits.newFailures(d.failing, assessment.zones, span),
+                         label_offset, d.request, d.supply, undone);
             if (!before_balance.empty()) {
                 undoBalance(before_balance, d.request, d.supply);
                 undone.emplace_back(text::action_unbalance);
@@ -535,6 +537,12 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
                 for (const std::string& action : undone) line += "; " + action;
                 outcome = Outcome::undone;
                 break;
+            }
+            // Splits beside zones that failed before and fail no worse hold once a whole run
+            // says so; the repair goes on from there.
+            if (!splits.empty()) {
+                if (first_part) continue;
+                splits.clear();
             }
             if (round >= max_rounds) {
                 if (first_part) continue;
@@ -566,6 +574,7 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
             std::vector<std::string> changes;
             splits = splitMergedZones(held, zoning_request, options.max_inlets, label_offset, d.request, d.supply,
                                       changes);
+            failing_before_splits = {};
             if (splits.empty() && !balanced) {
                 balanced = true;
                 const int32_t moves =
@@ -578,8 +587,18 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
             continue;
         }
         if (outcome == Outcome::stuck) {
-            d.rounds.push_back(line + std::string(text::no_action));
-            break;
+            // Where nothing helps the failing zones, merged zones that pass may still be split again.
+            std::vector<std::string> changes;
+            splits = splitMergedZones(held, zoning_request, options.max_inlets, label_offset, d.request, d.supply,
+                                      changes, d.failing);
+            if (splits.empty()) {
+                d.rounds.push_back(line + std::string(text::no_action));
+                break;
+            }
+            failing_before_splits = FailingBeforeSplits(d.failing, assessment.zones);
+            for (const std::string& change : changes) line += "; " + change;
+            d.rounds.push_back(line);
+            continue;
         }
         d.rounds.push_back(line);
     }

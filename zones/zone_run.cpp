@@ -161,7 +161,9 @@ GlobalFigures globalFigures(const ZoneAssessment& a) {
     GlobalFigures g;
     std::vector<double> demand, nodes, length;
     for (const ZoneFigures& zone : a.zones) {
-        demand.push_back(zone.mean_demand);
+        // A zone without a junction (a source that links closed in the file cut off) asks for
+        // no water and has nothing to meter: it is no district, and it would lower the mean.
+        if (zone.junctions > 0) demand.push_back(zone.mean_demand);
         nodes.push_back(zone.nodes());
         length.push_back(zone.pipe_length);
         g.kept_inlets += static_cast<int32_t>(zone.inlets.size());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -42,7 +43,8 @@ struct SharedCase {
 class DesignOnSharedNetworks : public ::testing::TestWithParam<SharedCase> {};
 
 // Checked by invariants, not by a stored zoning: every zone one piece and reaching a
-// source, the supply a tree, inlets within the bound, and the same bytes from a second run.
+// source, the supply a tree, inlets within the bound, the imbalance as the zones give it,
+// and the same bytes from a second run.
 TEST_P(DesignOnSharedNetworks, ZonesAreWholeFedAsATreeAndRepeatable) {
     const SharedCase c = GetParam();
     const fs::path network = testing::sharedNetworkPath(c.network);
@@ -62,6 +64,21 @@ TEST_P(DesignOnSharedNetworks, ZonesAreWholeFedAsATreeAndRepeatable) {
     const std::vector<std::string> zones = zoneObjects(readFile(dir / "a.summary.json"));
     ASSERT_FALSE(zones.empty());
     EXPECT_EQ(summaryValue(run.standard_output, "Zones designed"), std::to_string(zones.size()));
+    // The demand imbalance, recomputed: the largest zone's mean demand over the mean of the
+    // zones that hold a junction (a zone of a source alone asks for none).
+    double largest = 0.0;
+    double total = 0.0;
+    int32_t districts = 0;
+    for (const std::string& zone : zones) {
+        if (std::stoi(jsonValue(zone, "junctions")) == 0) continue;
+        const double demand = std::stod(jsonValue(zone, "mean_demand"));
+        largest = districts == 0 ? demand : std::max(largest, demand);
+        total += demand;
+        ++districts;
+    }
+    ASSERT_GT(districts, 0);
+    const double imbalance = std::stod(summaryValue(run.standard_output, "Imbalance of demand"));
+    EXPECT_NEAR(imbalance, largest * districts / total, 1e-4 * imbalance);
     std::map<std::string, std::string> fed_by;
     for (const std::string& zone : zones) {
         const std::string label = jsonValue(zone, "zone");
@@ -93,7 +110,7 @@ TEST_P(DesignOnSharedNetworks, ZonesAreWholeFedAsATreeAndRepeatable) {
 INSTANTIATE_TEST_SUITE_P(Shared, DesignOnSharedNetworks,
                          ::testing::Values(SharedCase{"Net3.inp", 4}, SharedCase{"Net3.inp", 8},
                                            SharedCase{"ky4.inp", 8}, SharedCase{"ky4.inp", 16},
-                                           SharedCase{"Anytown.inp", 4},
+                                           SharedCase{"Anytown.inp", 4}, SharedCase{"CTOWN.inp", 16},
                                            // At 32 zones, borders of its source zone are moved.
                                            SharedCase{"ky17.inp", 32}),
                          [](const auto& info) {

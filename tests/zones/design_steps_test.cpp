@@ -332,20 +332,39 @@ void expectSupplyTree(const NodeAdjacency& adjacency, const SupplyRequest& reque
     EXPECT_EQ(recomputed.role, supply.role);
 }
 
-TEST(DesignRepair, AZoneMergedFromThreeSplitsIntoThreeAndKeepsThePartsThatPass) {
-    // N0 (source) - N1 - ... - N9 in a row, every junction of demand 1, the water running
-    // away from the source: one zone that holds three zones as formed.
-    std::vector<std::tuple<int, int, double>> pipes;
-    for (int v = 0; v < 9; ++v) pipes.emplace_back(v, v + 1, 1.0);
-    const ZoneModel model = chain(10, pipes);
+// N0 (source) - N1 - ... in a row, every junction of demand 1, the water running away from
+// the source. Held in place: the zoning request points at the adjacency.
+struct SourceRow {
+    ZoneModel model;
     DesignBase base;
-    for (int i = 0; i < 9; ++i) base.mean_flow.push_back(9.0 - i);
-    base.source.assign(10, 0);
-    base.source[0] = 1;
-    const NodeAdjacency adjacency = nodeAdjacency(model, std::vector<char>(model.links.size(), 1));
-    std::vector<double> demand(10, 1.0);
-    demand[0] = 0.0;
-    const ZoningRequest zoning = zoningRequest(adjacency, model.links.size(), demand);
+    NodeAdjacency adjacency;
+    std::vector<double> demand;
+    ZoningRequest zoning;
+
+    explicit SourceRow(int nodes) {
+        std::vector<std::tuple<int, int, double>> pipes;
+        for (int v = 0; v + 1 < nodes; ++v) pipes.emplace_back(v, v + 1, 1.0);
+        model = chain(nodes, pipes);
+        for (int i = 0; i + 1 < nodes; ++i) base.mean_flow.push_back(nodes - 1.0 - i);
+        base.source.assign(static_cast<size_t>(nodes), 0);
+        base.source[0] = 1;
+        adjacency = nodeAdjacency(model, std::vector<char>(model.links.size(), 1));
+        demand.assign(static_cast<size_t>(nodes), 1.0);
+        demand[0] = 0.0;
+        zoning = zoningRequest(adjacency, model.links.size(), demand);
+    }
+    SourceRow(const SourceRow&) = delete;
+    SourceRow& operator=(const SourceRow&) = delete;
+};
+
+TEST(DesignRepair, AZoneMergedFromThreeSplitsIntoThreeAndKeepsThePartsThatPass) {
+    // One zone of ten nodes in a row that holds three zones as formed.
+    const SourceRow row(10);
+    const ZoneModel& model = row.model;
+    const DesignBase& base = row.base;
+    const NodeAdjacency& adjacency = row.adjacency;
+    const std::vector<double>& demand = row.demand;
+    const ZoningRequest& zoning = row.zoning;
     const SupplyRequest merged_request = supplyRequest(model, base, std::vector<int32_t>(10, 0), {1});
     const Supply merged_supply = planSupply(merged_request);
 
@@ -415,6 +434,70 @@ TEST(DesignRepair, AZoneMergedFromThreeSplitsIntoThreeAndKeepsThePartsThatPass) 
             expectSupplyTree(adjacency, request, supply);
         }
     }
+}
+
+TEST(DesignRepair, SplitsOfAZoneAndOfTheZoneItFedMergeBackToTheirFeeders) {
+    // N0 .. N7 | N8 .. N13 in a row: zone 0 feeds zone 1 through L7, each holding two zones as
+    // formed. Split both, zone 1 is fed by a part of zone 0; merged back whole, it is fed by
+    // zone 0 again.
+    const SourceRow row(14);
+    std::vector<int32_t> zone(14, 0);
+    std::fill(zone.begin() + 8, zone.end(), 1);
+    SupplyRequest request = supplyRequest(row.model, row.base, zone, {1, 0});
+    Supply supply = planSupply(request);
+    const Supply planned = supply;
+    HeldZones held(2);
+    held.formed = {2, 2};
+    std::vector<std::string> actions;
+    std::vector<SplitTrial> trials = splitMergedZones(held, row.zoning, 2, 1, request, supply, actions);
+    ASSERT_EQ(trials.size(), 2u);
+    ASSERT_EQ(request.zone_count, 4);
+    EXPECT_EQ(supply.parent[1], 2) << "zone 1 is fed by the far part of zone 0";
+    expectSupplyTree(row.adjacency, request, supply);
+
+    EXPECT_TRUE(settleSplits(held, trials, {1, 1, 0, 0}, 1, request, supply, actions));
+    EXPECT_TRUE(trials.empty());
+    EXPECT_EQ(request.zone, zone);
+    EXPECT_EQ(supply.parent, planned.parent);
+    EXPECT_EQ(supply.inlets, planned.inlets);
+    EXPECT_EQ(supply.role, planned.role);
+    EXPECT_EQ(held.formed, (std::vector<int32_t>{2, 2}));
+    EXPECT_EQ(held.failed_splits, (std::vector<int32_t>{1, 1}));
+}
+
+TEST(DesignRepair, ASplitIsNotBlamedForAZoneThatFailedBeforeAndFailsNoWorse) {
+    ZoneFigures before;
+    before.low_pressure_met_before = 5;
+    before.cut_off_nodes = 1;
+    before.delivered_after = 0.95;
+    const FailingBeforeSplits failing_before({0, 1}, {ZoneFigures{}, before});
+    struct Case {
+        const char* what;
+        int32_t newly_low;
+        int32_t cut_off;
+        double delivered;
+        CheckSpan span;
+        std::vector<char> blamed;  // of failing zones 0 (passed before) and 1 (failed before)
+    };
+    const std::vector<Case> cases = {
+        {"no worse", 5, 1, 0.95, CheckSpan::whole_run, {1, 0}},
+        {"fewer junctions newly low", 2, 0, 0.96, CheckSpan::whole_run, {1, 0}},
+        {"one more junction newly low", 6, 1, 0.95, CheckSpan::whole_run, {1, 1}},
+        {"one more node cut off", 5, 2, 0.95, CheckSpan::whole_run, {1, 1}},
+        {"less delivered over the whole run", 5, 1, 0.94, CheckSpan::whole_run, {1, 1}},
+        {"less delivered within the share the check allows", 5, 1, 0.9495, CheckSpan::whole_run, {1, 0}},
+        {"less delivered over the first part, which does not judge it", 5, 1, 0.5, CheckSpan::first_part, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        ZoneFigures now;
+        now.low_pressure_met_before = c.newly_low;
+        now.cut_off_nodes = c.cut_off;
+        now.delivered_after = c.delivered;
+        EXPECT_EQ(failing_before.newFailures({1, 1}, {ZoneFigures{}, now}, c.span), c.blamed) << c.what;
+    }
+    // Zones added since (the parts of the splits) were not there before: any failure counts.
+    EXPECT_EQ(failing_before.newFailures({0, 0, 1}, {ZoneFigures{}, before, ZoneFigures{}}, CheckSpan::whole_run),
+              (std::vector<char>{0, 0, 1}));
 }
 
 TEST(DesignRepair, BalancingMovesBorderNodesAndIsRefusedWhenAnInletEndWouldMove) {
