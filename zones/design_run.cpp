@@ -484,7 +484,7 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
     HeldZones held(d.request.zone_count);
     std::vector<SplitTrial> splits;  // merged zones split again, their parts kept where the check passes
     FailingBeforeSplits failing_before_splits;  // when the splits were made beside failing zones
-    bool balanced = false;
+    int32_t balance_step = 0;  // the next step of the balancing to try
     std::vector<int32_t> before_balance;  // the zones before the balancing, until it is checked
     BorderShifts shifts(options.max_inlets);  // a moved border is judged by a whole run
     ZoneAssessment assessment;
@@ -570,17 +570,18 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
         if (outcome == Outcome::passed) {
             d.infeasible.clear();
             line += std::string(text::round_passed);
+            // Balancing that holds is kept; none is tried after it.
+            if (!before_balance.empty()) balance_step = balance_steps;
             before_balance.clear();
             std::vector<std::string> changes;
             splits = splitMergedZones(held, zoning_request, options.max_inlets, label_offset, d.request, d.supply,
                                       changes);
             failing_before_splits = {};
-            if (splits.empty() && !balanced) {
-                balanced = true;
-                const int32_t moves =
-                    balanceDesignZones(zoning_request, d.has_trunk, d.request, d.supply, before_balance);
-                if (moves > 0) changes.push_back(actionText(text::action_balance, moves));
-            }
+            int32_t moves = 0;
+            while (splits.empty() && moves == 0 && balance_step < balance_steps)
+                moves = balanceDesignZones(zoning_request, d.has_trunk, balance_step++, d.request, d.supply,
+                                           before_balance);
+            if (moves > 0) changes.push_back(actionText(text::action_balance, moves));
             for (const std::string& change : changes) line += "; " + change;
             d.rounds.push_back(line);
             if (splits.empty() && before_balance.empty()) break;

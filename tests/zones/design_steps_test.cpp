@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <functional>
+#include <numeric>
+#include <cstdint>
 #include <tuple>
 #include <utility>
 #include <string>
@@ -516,7 +517,7 @@ TEST(DesignRepair, BalancingMovesBorderNodesAndIsRefusedWhenAnInletEndWouldMove)
     ASSERT_EQ(supply.inlets[1], (std::vector<int32_t>{4}));
     const Supply planned = supply;
     std::vector<int32_t> before;
-    EXPECT_EQ(balanceDesignZones(zoning, false, request, supply, before), 1);
+    EXPECT_EQ(balanceDesignZones(zoning, false, 0, request, supply, before), 1);
     EXPECT_EQ(request.zone, (std::vector<int32_t>{0, 0, 0, 0, 1, 1, 1}));
     EXPECT_EQ(supply.inlets, planned.inlets);
     EXPECT_EQ(supply.parent, planned.parent);
@@ -532,7 +533,7 @@ TEST(DesignRepair, BalancingMovesBorderNodesAndIsRefusedWhenAnInletEndWouldMove)
     // Balanced already: nothing moves, nothing to undo.
     before.clear();
     request.zone = {0, 0, 0, 0, 1, 1, 1};
-    EXPECT_EQ(balanceDesignZones(zoning, false, request, supply, before), 0);
+    EXPECT_EQ(balanceDesignZones(zoning, false, 0, request, supply, before), 0);
     EXPECT_TRUE(before.empty());
 
     // Fed through L6 instead, zone 1 would lose its inlet if N4 moved: nothing is taken.
@@ -541,7 +542,7 @@ TEST(DesignRepair, BalancingMovesBorderNodesAndIsRefusedWhenAnInletEndWouldMove)
     request.zone = {0, 0, 0, 0, 0, 1, 1};
     supply = planSupply(request);
     ASSERT_EQ(supply.inlets[1], (std::vector<int32_t>{6}));
-    EXPECT_EQ(balanceDesignZones(zoning, false, request, supply, before), 0);
+    EXPECT_EQ(balanceDesignZones(zoning, false, 0, request, supply, before), 0);
     EXPECT_EQ(request.zone, (std::vector<int32_t>{0, 0, 0, 0, 0, 1, 1}));
     EXPECT_TRUE(before.empty());
 }
@@ -686,6 +687,46 @@ TEST(DesignBorderShift, AMoveIsKeptOnlyWhenFewerJunctionsAreLowAndPutBackExactly
     EXPECT_EQ(request.zone, zoned);
     EXPECT_EQ(supply.role, planned.role);
     EXPECT_EQ(supply.inlets, planned.inlets);
+}
+
+TEST(DesignRepair, EachBalancingStepGoesHalfAsFarAndLeavesInletEndsWhereTheyAre) {
+    // N0 (source) - N1 - ... - N8 in a row and N1 - N8 besides, every junction of demand 1:
+    // zone 0 = N0..N6 holds 6 of the 8 units, zone 1 = N7, N8 is fed through the inlet N1 - N8.
+    // The bound is 4.4; steps aim at 4.4, 5.2 and 5.6.
+    std::vector<std::tuple<int, int, double>> pipes;
+    for (int v = 0; v < 8; ++v) pipes.emplace_back(v, v + 1, 1.0);
+    pipes.emplace_back(1, 8, 1.0);
+    const ZoneModel model = chain(9, pipes);
+    DesignBase base;
+    base.mean_flow = {8, 5, 4, 3, 2, 1, 0.5, -1, 2};
+    base.source = {1, 0, 0, 0, 0, 0, 0, 0, 0};
+    const NodeAdjacency adjacency = nodeAdjacency(model, std::vector<char>(model.links.size(), 1));
+    const ZoningRequest zoning = zoningRequest(adjacency, model.links.size(), {0, 1, 1, 1, 1, 1, 1, 1, 1});
+    const std::vector<int32_t> formed = {0, 0, 0, 0, 0, 0, 0, 1, 1};
+    struct Case {
+        int32_t step;
+        std::vector<int32_t> zone;
+    };
+    const std::vector<Case> cases = {
+        {0, {0, 0, 0, 0, 0, 1, 1, 1, 1}},
+        {1, {0, 0, 0, 0, 0, 0, 1, 1, 1}},
+        {2, {0, 0, 0, 0, 0, 0, 1, 1, 1}},
+        {balance_steps, formed},
+    };
+    for (const Case& c : cases) {
+        SupplyRequest request = supplyRequest(model, base, formed, {1, 0});
+        Supply supply = planSupply(request);
+        ASSERT_EQ(supply.inlets[1], (std::vector<int32_t>{8}));
+        const Supply planned = supply;
+        std::vector<int32_t> before;
+        const int32_t moves = balanceDesignZones(zoning, false, c.step, request, supply, before);
+        EXPECT_EQ(request.zone, c.zone) << c.step;
+        EXPECT_EQ(moves, std::inner_product(c.zone.begin(), c.zone.end(), formed.begin(), 0, std::plus<>(),
+                                            std::not_equal_to<>()))
+            << c.step;
+        EXPECT_EQ(supply.inlets, planned.inlets) << c.step;
+        EXPECT_EQ(supply.role[8], DesignRole::meter) << c.step;
+    }
 }
 
 TEST(DesignSize, TheSizeRangeChoosesTheNumberOfZones) {
