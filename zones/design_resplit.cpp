@@ -15,14 +15,20 @@ namespace {
 
 namespace text = design_texts;
 
-// Partitions tried per part count and link weighting, each with its own seed; part counts
-// tried below the zones as formed; splits of one zone tried before it is left merged: as many
-// as the zones as formed it holds, up to a bound.
+// Partitions tried per part count and link weighting, each with its own seed; splits of one
+// zone tried before it is left merged: as many as the zones as formed it holds, up to a bound.
 constexpr int32_t split_seeds = 4;
-constexpr int32_t fewer_part_counts = 3;
 constexpr int32_t most_split_tries = 4;
 
 int32_t splitTries(int32_t formed) { return std::min(formed, most_split_tries); }
+
+// The part counts that the tries of a zone go through: the most first, then half as many each
+// try (a split that failed whole tries a smaller one), down to 2.
+int32_t partsForTry(int32_t most, int32_t tried) {
+    int32_t parts = most;
+    for (int32_t t = 0; t < tried; ++t) parts = std::max(2, parts / 2);
+    return parts;
+}
 
 // One merged zone.
 struct MergedArea {
@@ -163,22 +169,25 @@ bool planParts(const MergedArea& area, int32_t max_inlets, SupplyRequest& reques
     return kept >= 0 && planFrom(area, kept, local, max_inlets, request, supply, division);
 }
 
-// The divisions of the area that work: most parts first, then those that close the least
-// flow of the unchanged network. The graph is cut once by the zoning's link weights and once
-// by the links' mean flow, which puts borders where little water crosses.
-std::vector<Division> rankedDivisions(const MergedArea& area, int32_t most_parts, const ZoningRequest& zoning,
-                                      const ZoningRequest& by_flow, int32_t max_inlets, SupplyRequest& request,
-                                      const Supply& supply) {
+// The divisions of the area into `parts` that work, those that close the least flow of the
+// unchanged network first: of equal demand and, in two for a zone of n > 2 zones as formed,
+// also 1/n and the rest. The graph is cut once by the zoning's link weights and once by the
+// links' mean flow, which puts borders where little water crosses.
+std::vector<Division> rankedDivisions(const MergedArea& area, int32_t parts, int32_t formed,
+                                      const ZoningRequest& zoning, const ZoningRequest& by_flow, int32_t max_inlets,
+                                      SupplyRequest& request, const Supply& supply) {
     std::vector<int32_t> local(zoning.node_weight.size(), -1);
     for (size_t i = 0; i < area.members.size(); ++i) local[area.members[i]] = static_cast<int32_t>(i);
     std::vector<Division> found;
-    const int32_t fewest_parts = std::max(2, most_parts - fewer_part_counts);
+    std::vector<std::vector<double>> shares = {{}};
+    if (parts == 2 && formed > 2) shares.push_back({1.0 / formed, 1.0 - 1.0 / formed});
     for (const ZoningRequest* weights : {&zoning, &by_flow}) {
         const RealGraph graph = memberGraph(*weights, area.members, local);
-        for (int32_t parts = most_parts; parts >= fewest_parts; --parts)
+        for (const std::vector<double>& share : shares)
             for (int32_t s = 0; s < split_seeds; ++s) {
                 Division candidate;
-                candidate.part = partitionContiguous(graph, ContiguousSettings{parts, zoning.balance, zoning.seed + s});
+                candidate.part =
+                    partitionContiguous(graph, ContiguousSettings{parts, zoning.balance, zoning.seed + s, share});
                 if (candidate.part.size() != area.members.size()) continue;
                 const std::vector<int32_t> pieces = piecesPerZone(graph, candidate.part, parts);
                 if (std::any_of(pieces.begin(), pieces.end(), [](int32_t p) { return p != 1; })) continue;
@@ -198,10 +207,8 @@ std::vector<Division> rankedDivisions(const MergedArea& area, int32_t most_parts
                 found.push_back(std::move(candidate));
             }
     }
-    std::stable_sort(found.begin(), found.end(), [](const Division& x, const Division& y) {
-        if (x.count != y.count) return x.count > y.count;
-        return x.rerouted < y.rerouted;
-    });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Division& x, const Division& y) { return x.rerouted < y.rerouted; });
     return found;
 }
 
@@ -285,13 +292,24 @@ std::vector<SplitTrial> splitMergedZones(HeldZones& held, const ZoningRequest& z
         for (size_t i = 0; i < model.links.size(); ++i)
             if (request.joining[i] && request.zone[model.links[i].start] == m && request.zone[model.links[i].end] == m)
                 area.inner_links.push_back(static_cast<int32_t>(i));
-        const std::vector<Division> ranked = rankedDivisions(area, std::min(held.formed[m], demand_junctions), zoning,
-                                                             by_flow, max_inlets, request, supply);
-        if (ranked.size() <= static_cast<size_t>(held.failed_splits[m])) {
+        // The try's part count, and which of its divisions: the next after those tried before
+        // with as many parts; fewer parts where none is left.
+        const int32_t most = std::min(held.formed[m], demand_junctions);
+        const int32_t tried = held.failed_splits[m];
+        int32_t parts = partsForTry(most, tried);
+        int32_t first_try = 0;
+        while (partsForTry(most, first_try) != parts) ++first_try;
+        const size_t nth = static_cast<size_t>(tried - first_try);
+        std::vector<Division> ranked;
+        for (; parts >= 2; --parts) {
+            ranked = rankedDivisions(area, parts, held.formed[m], zoning, by_flow, max_inlets, request, supply);
+            if (nth < ranked.size()) break;
+        }
+        if (parts < 2) {
             held.failed_splits[m] = splitTries(held.formed[m]);
             continue;
         }
-        const Division& division = ranked[held.failed_splits[m]];
+        const Division& division = ranked[nth];
         const size_t count = static_cast<size_t>(division.count);
 
         SplitTrial trial;
@@ -391,11 +409,25 @@ bool settleSplits(HeldZones& held, std::vector<SplitTrial>& trials, const std::v
         bad[t][i] = 1;
         any_due = true;
     }
+    // A failing part fed by a sibling merges back into it; one fed from outside takes back the
+    // parts it feeds, which closed its borders; without any, the split is merged back whole.
     std::vector<char> whole(trials.size(), 0);
+    std::vector<std::vector<char>> back(trials.size());
     for (size_t t = 0; t < trials.size(); ++t) {
+        const std::vector<int32_t>& feeder = trials[t].part_parent;
+        back[t].assign(feeder.size(), 0);
         if (!any_due) whole[t] = 1;
-        for (size_t i = 0; i < bad[t].size(); ++i)
-            if (bad[t][i] && trials[t].part_parent[i] < 0) whole[t] = 1;
+        for (size_t i = 0; i < bad[t].size(); ++i) {
+            if (!bad[t][i]) continue;
+            if (feeder[i] >= 0) {
+                back[t][i] = 1;
+                continue;
+            }
+            bool feeds = false;
+            for (size_t j = 0; j < feeder.size(); ++j)
+                if (feeder[j] == static_cast<int32_t>(i)) back[t][j] = feeds = true;
+            if (!feeds) whole[t] = 1;
+        }
     }
     // (from, into) by position; each part into its feeder, or the kept part when merged whole.
     // A part's feeder comes before it in the trial and has a lower position, so the merges go
@@ -403,7 +435,7 @@ bool settleSplits(HeldZones& held, std::vector<SplitTrial>& trials, const std::v
     std::vector<std::pair<int32_t, int32_t>> merges;
     for (size_t t = 0; t < trials.size(); ++t)
         for (size_t i = 1; i < trials[t].parts.size(); ++i) {
-            if (!whole[t] && !bad[t][i]) continue;
+            if (!whole[t] && !back[t][i]) continue;
             int32_t into = whole[t] ? 0 : trials[t].part_parent[i];
             merges.emplace_back(trials[t].parts[i], trials[t].parts[into]);
         }
@@ -411,8 +443,8 @@ bool settleSplits(HeldZones& held, std::vector<SplitTrial>& trials, const std::v
     // before the merges, which renumber it when it was a part of another split.
     std::vector<char> collapses(trials.size(), 0);
     for (size_t t = 0; t < trials.size(); ++t) {
-        collapses[t] = whole[t] || std::count(bad[t].begin() + 1, bad[t].end(), 1) + 1 ==
-                                       static_cast<std::ptrdiff_t>(bad[t].size());
+        collapses[t] = whole[t] || std::count(back[t].begin() + 1, back[t].end(), 1) + 1 ==
+                                       static_cast<std::ptrdiff_t>(back[t].size());
         if (!collapses[t]) continue;
         const int32_t z = trials[t].parts[0];
         supply.parent[z] = trials[t].parent;
@@ -438,7 +470,7 @@ bool settleSplits(HeldZones& held, std::vector<SplitTrial>& trials, const std::v
         still.parts.clear();
         still.part_parent.clear();
         for (size_t i = 0; i < trial.parts.size(); ++i) {
-            if (i > 0 && (whole[t] || bad[t][i])) continue;
+            if (i > 0 && (whole[t] || back[t][i])) continue;
             kept_index[i] = static_cast<int32_t>(still.parts.size());
             still.parts.push_back(moved(trial.parts[i]));
             // A part's feeder that merged back has become the part it merged into.

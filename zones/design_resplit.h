@@ -39,13 +39,14 @@ struct SplitTrial {
 
 // When every zone passes: splits every zone that holds n > 1 zones as formed and at least two
 // demand junctions into up to n connected parts of demand each, by METIS's contiguous k-way
-// on its graph (n parts first, then fewer) over several seeds and two link weightings (the
-// zoning's and the links' mean flow). The part that holds the zone's first inlet (else a
+// on its graph over several seeds and two link weightings (the zoning's and the links' mean
+// flow): n parts at the first try, half as many at each next one, down to 2 (then also 1/n
+// and the rest), fewer where no division into as many works. The part that holds the zone's first inlet (else a
 // source) keeps its position; a part that holds a source or other inlets of the zone keeps
 // them; every other part is fed from the neighbouring part one step nearer those, through its
-// links of most mean inflow, up to `max_inlets`. The splits are ranked by their parts, most
-// first, then by the mean flow of the unchanged network through the border links that close,
-// least first; a zone whose splits failed before takes the next in that order. What was
+// links of most mean inflow, up to `max_inlets`. The divisions of a part count are ranked by
+// the mean flow of the unchanged network through the border links that close, least first; a
+// zone whose splits with as many parts failed before takes the next in that order. What was
 // done, in words, goes to `actions`.
 // A zone marked in `failing` (per zone position, may be empty) is left as it is.
 std::vector<SplitTrial> splitMergedZones(HeldZones& held, const ZoningRequest& zoning, int32_t max_inlets,
@@ -70,11 +71,12 @@ struct FailingBeforeSplits {
 };
 
 // After the check of the split design (`failing` per zone position), when any zone fails:
-// a part that fails, or that feeds a failing zone outside its split, merges back into the part
-// that feeds it; the parts that pass stay. A split whose kept part or a part fed from
-// outside fails is merged back whole, and so is every split when no failing zone is due to
-// one. A zone merged back whole counts a failed split and is not tried again with the same
-// border. `trials` keeps the splits still to be checked, at their new positions. Whether
+// a part fed by a sibling that fails, or that feeds a failing zone outside its split, merges
+// back into the part that feeds it; a part fed from outside (or by a source) that fails takes
+// back the parts it feeds; the parts that pass stay. A split whose failing part fed from
+// outside feeds no part is merged back whole, and so is every split when no failing zone is
+// due to one. A zone merged back whole counts a failed split and is not tried again with the
+// same border. `trials` keeps the splits still to be checked, at their new positions. Whether
 // anything was merged back.
 bool settleSplits(HeldZones& held, std::vector<SplitTrial>& trials, const std::vector<char>& failing,
                   int32_t label_offset, SupplyRequest& request, Supply& supply, std::vector<std::string>& actions);

@@ -380,7 +380,7 @@ TEST(DesignRepair, AZoneMergedFromThreeSplitsIntoThreeAndKeepsThePartsThatPass) 
         {"every part passes", {0, 0, 0}, 3},
         {"the farthest part merges into the one that feeds it", {0, 0, 1}, 2},
         {"the middle part merges into the kept one, which feeds the farthest now", {0, 1, 0}, 2},
-        {"the kept part fails: the split is undone whole", {1, 0, 0}, 1},
+        {"the kept part fails: it takes back the part it feeds, which fed the farthest", {1, 0, 0}, 2},
         {"no failing zone is due to the split: it is undone whole", {0, 0, 0, 1}, 1},
     };
     for (const Case& c : cases) {
