@@ -35,6 +35,8 @@ int32_t coefficientCount() {
     return count;
 }
 
+bool flowsAndDemandsReadStraight() { return toolkit().flows.agrees && toolkit().demands.agrees; }
+
 int stopEngine(bool by_exit) {
     return enterEngine([&](Z_epanet_instance_t* module) {
         if (by_exit) {

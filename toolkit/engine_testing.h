@@ -21,6 +21,10 @@ int stopEngine(bool by_exit);
 // a project.
 int32_t coefficientCount();
 
+// Whether the open project's flows and demands are both read straight from the engine's
+// memory: their first reads agreed bit for bit with the engine's getters.
+bool flowsAndDemandsReadStraight();
+
 // Runs `host_code` with the engine entered, as the engine's imports run.
 int insideEngine(void (*host_code)());
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "toolkit/engine.h"
 #include "toolkit/engine_instance.h"
@@ -154,6 +155,83 @@ int valuesOf(int count_code, int property, float* out, ArgumentCall call) {
     });
 }
 
+// Fields of EPANET 2.3.5's Project where this build of the engine keeps them: the offsets its
+// EN_getlinkvalue and EN_getnodevalue read for EN_FLOW and EN_DEMAND.
+namespace project_layout {
+constexpr uint32_t node_count = 0;      // network.Nnodes
+constexpr uint32_t link_count = 12;     // network.Nlinks
+constexpr uint32_t node_demand = 4260;  // hydraul.NodeDemand, consumer + emitter + leakage
+constexpr uint32_t link_flow = 4280;    // hydraul.LinkFlow
+constexpr uint32_t link_status = 4568;  // hydraul.LinkStatus, 32-bit StatusType
+constexpr uint32_t flow_factor = 5064;  // Ucf[FLOW]
+constexpr uint32_t open_flag = 5176;    // Openflag
+constexpr uint32_t end = open_flag + 4;
+}  // namespace project_layout
+
+// StatusType's CLOSED: the getter gives no flow for a link at it or below (XHEAD, TEMPCLOSED).
+constexpr uint32_t closed_status = 2;
+
+// The number of links or nodes of an open project, -1 where the getters would not answer.
+int32_t objectCount(uint32_t project, bool of_links) {
+    using namespace project_layout;
+    if (project == 0 || !engine::guestRange(project, end) || loadInt(project + open_flag) == 0) return -1;
+    return loadInt(project + (of_links ? link_count : node_count));
+}
+
+// Every link's flow or every node's demand straight from the engine's arrays, computed as its
+// getter computes it: the value times the flow units' factor, and 0 for a link closed or below.
+// false where an array lies outside the engine's memory.
+bool readStraight(uint32_t project, bool of_links, float* out) {
+    using namespace project_layout;
+    const int32_t count = objectCount(project, of_links);
+    if (count < 0) return false;
+    const uint64_t entries = static_cast<uint64_t>(count) + 1;  // EPANET counts from 1
+    const uint32_t values = static_cast<uint32_t>(loadInt(project + (of_links ? link_flow : node_demand)));
+    if (!engine::guestRange(values, entries * sizeof(double))) return false;
+    const double factor = loadDouble(project + flow_factor);
+    const uint8_t* doubles = engine::guestBytes(values);
+    if (!of_links) {
+        for (int32_t i = 1; i <= count; ++i) {
+            double value;
+            std::memcpy(&value, doubles + sizeof value * static_cast<size_t>(i), sizeof value);
+            out[i - 1] = static_cast<float>(value * factor);
+        }
+        return true;
+    }
+    const uint32_t statuses = static_cast<uint32_t>(loadInt(project + link_status));
+    if (!engine::guestRange(statuses, entries * sizeof(uint32_t))) return false;
+    const uint8_t* status_words = engine::guestBytes(statuses);
+    for (int32_t i = 1; i <= count; ++i) {
+        uint32_t status;
+        std::memcpy(&status, status_words + sizeof status * static_cast<size_t>(i), sizeof status);
+        double value;
+        std::memcpy(&value, doubles + sizeof value * static_cast<size_t>(i), sizeof value);
+        out[i - 1] = status > closed_status ? static_cast<float>(value * factor) : 0.0f;
+    }
+    return true;
+}
+
+// All flows or all demands, read after every step. The engine's getter costs a call, checks and
+// a switch per value, so after the first read of a project has given bit for bit the getter's
+// values, the values come straight from the engine's memory. The layout is checked there, at run
+// time, so that every build and platform checks the engine it runs; a disagreement, which this
+// engine never shows, keeps the getter.
+int readFlowsOrDemands(bool of_links, float* out) {
+    Toolkit& state = toolkit();
+    Toolkit::DirectRead& straight = of_links ? state.flows : state.demands;
+    if (out != nullptr && straight.agrees && !state.failed && readStraight(state.project, of_links, out)) return 0;
+    const int code = of_links ? valuesOf(EN_LINKCOUNT, EN_FLOW, out, WDN_ENGINE(EN_getlinkvalues))
+                              : valuesOf(EN_NODECOUNT, EN_DEMAND, out, WDN_ENGINE(EN_getnodevalues));
+    if (code != 0 || out == nullptr || straight.checked) return code;
+    straight.checked = true;
+    const int32_t count = objectCount(state.project, of_links);
+    if (count < 0) return code;
+    std::vector<float> read(static_cast<size_t>(count));
+    straight.agrees = readStraight(state.project, of_links, read.data()) &&
+                      std::memcmp(read.data(), out, read.size() * sizeof(float)) == 0;
+    return code;
+}
+
 // A time, a long of 32 bits in the engine.
 template <typename Call>
 int timeOf(long* out, Call call) {
@@ -237,6 +315,8 @@ extern "C" {
 int ENopen(const char* input_file, const char* report_file, const char* output_file) {
     return enterEngine([&](Z_epanet_instance_t* module) {
         closeProject(module);
+        toolkit().flows = {};
+        toolkit().demands = {};
         uint32_t slot = toolkit().result;
         int code = static_cast<int32_t>(WDN_ENGINE(EN_createproject)(module, slot));
         if (code != 0) return code;
@@ -298,6 +378,7 @@ int ENgetlinkvalue(int index, int property, float* value) {
 }
 
 int ENgetlinkvalues(int property, float* values) {
+    if (property == EN_FLOW) return readFlowsOrDemands(true, values);
     return valuesOf(EN_LINKCOUNT, property, values, WDN_ENGINE(EN_getlinkvalues));
 }
 
@@ -319,6 +400,7 @@ int ENgetnodevalue(int index, int property, float* value) {
 }
 
 int ENgetnodevalues(int property, float* values) {
+    if (property == EN_DEMAND) return readFlowsOrDemands(false, values);
     return valuesOf(EN_NODECOUNT, property, values, WDN_ENGINE(EN_getnodevalues));
 }
 

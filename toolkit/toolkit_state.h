@@ -35,6 +35,14 @@ struct Toolkit {
     bool started = false;   // constructors run, result slot allocated
     uint32_t result = 0;    // guest address of the result slot
     uint32_t project = 0;   // guest EN_Project, 0 when none exists
+    // Whether the reads of all flows and all demands straight from the engine's arrays
+    // (epanet2.cpp) were compared with the engine's getters for the open project, and agreed.
+    struct DirectRead {
+        bool checked = false;
+        bool agrees = false;
+    };
+    DirectRead flows;
+    DirectRead demands;
 };
 
 // The classic layer's state of the calling thread's engine.

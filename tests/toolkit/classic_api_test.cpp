@@ -415,42 +415,64 @@ TEST(ClassicCalls, ValuesCrossAsTheClassicTypes) {
     EXPECT_EQ(ENclose(), 0);
 }
 
-// The whole-array reads give, at every step, exactly what one value call per object gives.
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The whole-array reads give, at every step, bit for bit what one getter call per object gives:
+// flows and demands come straight from the engine's arrays, the other properties through the
+// engine's getters. The networks are opened one after another on the same engine, so that each
+// project is checked afresh; the fixture has links closed by a control, by a check valve and from
+// the start, a tank, an emitter, leakage and a node that feeds the network.
 TEST(ClassicCalls, ArrayReadsEqualTheValueCalls) {
     InFolder folder;
-    auto input = testing::sharedNetworkPath("Net3.inp").string();
-    ASSERT_EQ(ENopen(input.c_str(), (folder / "Net3.inprpt").c_str(), ""), 0);
-    int links = 0, nodes = 0;
-    ASSERT_EQ(ENgetcount(EN_LINKCOUNT, &links), 0);
-    ASSERT_EQ(ENgetcount(EN_NODECOUNT, &nodes), 0);
-    ASSERT_EQ(ENopenH(), 0);
-    ASSERT_EQ(ENinitH(0), 0);
+    std::vector<fs::path> networks = {testing::fixturePath("flows_and_demands_of_every_kind.inp"),
+                                      testing::fixturePath("single_period_closed_pipe.inp")};
+    for (const char* name : {"Net1.inp", "Net2.inp", "Net3.inp", "Net6.inp", "Anytown.inp", "CTOWN.inp", "L-TOWN.inp",
+                             "BIWS.inp", "ky4.inp", "ky17.inp", "Todini_Fig2_optCost_CMH.inp",
+                             "Todini_Fig2_solA_CMH.inp"}) {
+        networks.push_back(testing::sharedNetworkPath(name));
+    }
     const struct {
         bool of_links;
         int property;
     } reads[] = {{true, EN_FLOW}, {true, EN_DIAMETER}, {false, EN_DEMAND}, {false, EN_PRESSURE}, {false, EN_HEAD}};
-    long time = 0, step = 0;
-    int steps = 0;
-    do {
-        ASSERT_EQ(ENrunH(&time), 0);
-        for (const auto& read : reads) {
-            const int count = read.of_links ? links : nodes;
-            std::vector<float> all(static_cast<size_t>(count), -1.0f);
-            ASSERT_EQ((read.of_links ? ENgetlinkvalues : ENgetnodevalues)(read.property, all.data()), 0);
-            for (int index = 1; index <= count; ++index) {
-                float one = 0.0f;
-                ASSERT_EQ((read.of_links ? ENgetlinkvalue : ENgetnodevalue)(index, read.property, &one), 0);
-                ASSERT_EQ(all[static_cast<size_t>(index) - 1], one)
-                    << "property " << read.property << " index " << index << " time " << time;
+    for (const fs::path& network : networks) {
+        SCOPED_TRACE(network.filename().string());
+        ASSERT_EQ(ENopen(network.c_str(), (folder / "network.inprpt").c_str(), ""), 0);
+        int links = 0, nodes = 0;
+        ASSERT_EQ(ENgetcount(EN_LINKCOUNT, &links), 0);
+        ASSERT_EQ(ENgetcount(EN_NODECOUNT, &nodes), 0);
+        ASSERT_EQ(ENopenH(), 0);
+        ASSERT_EQ(ENinitH(0), 0);
+        long time = 0, step = 0;
+        int zero_flows = 0;
+        do {
+            ASSERT_LT(ENrunH(&time), 100);  // warnings, such as negative pressures, allowed
+            for (const auto& read : reads) {
+                const int count = read.of_links ? links : nodes;
+                std::vector<float> all(static_cast<size_t>(count), -1.0f);
+                ASSERT_EQ((read.of_links ? ENgetlinkvalues : ENgetnodevalues)(read.property, all.data()), 0);
+                for (int index = 1; index <= count; ++index) {
+                    float one = 0.0f;
+                    ASSERT_EQ((read.of_links ? ENgetlinkvalue : ENgetnodevalue)(index, read.property, &one), 0);
+                    ASSERT_TRUE(sameBits(all[static_cast<size_t>(index) - 1], one))
+                        << "property " << read.property << " index " << index << " time " << time << ": "
+                        << all[static_cast<size_t>(index) - 1] << " against " << one;
+                    if (read.property == EN_FLOW && one == 0.0f) ++zero_flows;
+                }
             }
+            // This build's layout holds: after the first step the reads come straight from memory.
+            ASSERT_TRUE(engine_testing::flowsAndDemandsReadStraight()) << "time " << time;
+            ASSERT_LT(ENnextH(&step), 100);
+        } while (step > 0);
+        // Links closed by the control, the check valve and from the start: the zeroing is exercised.
+        if (network.filename() == "flows_and_demands_of_every_kind.inp") {
+            EXPECT_GT(zero_flows, 0);
         }
-        ASSERT_EQ(ENnextH(&step), 0);
-        ++steps;
-    } while (step > 0);
-    EXPECT_GT(steps, 10);
-    EXPECT_EQ(ENclose(), 0);
+        EXPECT_EQ(ENclose(), 0);
+    }
     float unused = 0.0f;
     EXPECT_EQ(ENgetlinkvalues(EN_FLOW, &unused), 102);  // no project
+    EXPECT_EQ(ENgetnodevalues(EN_DEMAND, &unused), 102);
 }
 
 // EPANET's texts, cut to fit max_length bytes with the terminator.
