@@ -51,26 +51,23 @@ void writeDump(const std::filesystem::path& input, const std::filesystem::path& 
         int init_h = ENinitH(0);
         dump << "openH " << open_h << " initH " << init_h << "\n";
         std::string line;
+        std::vector<float> flows(static_cast<size_t>(links > 0 ? links : 0));
+        std::vector<float> demands(static_cast<size_t>(nodes > 0 ? nodes : 0));
         for (;;) {
             long time = 0;
             int run_code = ENrunH(&time);
             dump << "run " << run_code << " " << time << "\n";
             if (run_code > 100) break;
+            // The whole-array reads, as the tool makes them between the steps.
             line.clear();
             line.push_back('F');
-            for (int i = 1; i <= links; ++i) {
-                float flow = 0;
-                ENgetlinkvalue(i, EN_FLOW, &flow);
-                appendFloatHex(line, flow);
-            }
+            ENgetlinkvalues(EN_FLOW, flows.data());
+            for (float flow : flows) appendFloatHex(line, flow);
             dump << line << "\n";
             line.clear();
             line.push_back('D');
-            for (int i : junctions) {
-                float demand = 0;
-                ENgetnodevalue(i, EN_DEMAND, &demand);
-                appendFloatHex(line, demand);
-            }
+            ENgetnodevalues(EN_DEMAND, demands.data());
+            for (int i : junctions) appendFloatHex(line, demands[static_cast<size_t>(i) - 1]);
             dump << line << "\n";
             long step = 0;
             int next_code = ENnextH(&step);
