@@ -1,7 +1,5 @@
 #include "toolkit/adjacency_pairs.h"
 
-#include <algorithm>
-
 namespace wdn::engine {
 namespace {
 
@@ -28,7 +26,7 @@ bool AdjacencyPairs::contains(uint32_t node, uint32_t neighbour) const {
 }
 
 AdjacencyPairs::Table& AdjacencyPairs::tableOf(uint32_t node) {
-    if (node >= tables_.size()) tables_.resize(std::max<size_t>(node + 1, 2 * tables_.size()));
+    tables_.growTo(node + size_t{1});
     return tables_[node];
 }
 
@@ -40,7 +38,7 @@ void AdjacencyPairs::insert(uint32_t node, uint32_t neighbour) {
         const Table old = table;
         table.capacity = old.capacity == 0 ? first_capacity : 2 * old.capacity;
         table.offset = arena_.size();
-        arena_.resize(arena_.size() + table.capacity, 0);
+        arena_.growTo(arena_.size() + table.capacity);
         for (uint32_t i = 0; i < old.capacity; ++i) {
             const uint32_t kept = arena_[old.offset + i];
             if (kept != 0) arena_[slotOf(table, kept)] = kept;
@@ -56,8 +54,8 @@ void AdjacencyPairs::insert(uint32_t node, uint32_t neighbour) {
 void AdjacencyPairs::markListed(uint32_t node) { tableOf(node).listed = true; }
 
 void AdjacencyPairs::clear() {
-    tables_ = {};
-    arena_ = {};
+    tables_.release();
+    arena_.release();
 }
 
 }  // namespace wdn::engine

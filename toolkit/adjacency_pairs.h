@@ -2,7 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "toolkit/mapped_array.h"
 
 namespace wdn::engine {
 
@@ -10,7 +11,10 @@ namespace wdn::engine {
 // factorisation, so that "is j on i's list" is answered in constant time. The factorisation
 // asks about one node's list many times in a row, so every node has its own small
 // open-addressing table (linear probing) in one arena: those questions stay in cache. Node
-// numbers are positive, so 0 marks a free slot.
+// numbers are positive, so 0 marks a free slot. Both tables are in pages of their own, given
+// back to the system when the set is cleared (MappedArray): on a looped network of a million
+// links they reach a hundred megabytes, needed for one factorisation only. insert and
+// markListed throw std::bad_alloc when the system has no more memory.
 class AdjacencyPairs {
 public:
     bool contains(uint32_t node, uint32_t neighbour) const;
@@ -20,7 +24,7 @@ public:
     bool listed(uint32_t node) const { return node < tables_.size() && tables_[node].listed; }
     void markListed(uint32_t node);
 
-    // Forgets everything and frees the memory.
+    // Forgets everything and gives the memory back to the system.
     void clear();
 
 private:
@@ -34,8 +38,8 @@ private:
     Table& tableOf(uint32_t node);
     size_t slotOf(const Table& table, uint32_t neighbour) const;
 
-    std::vector<Table> tables_;
-    std::vector<uint32_t> arena_;
+    MappedArray<Table> tables_;
+    MappedArray<uint32_t> arena_;
 };
 
 }  // namespace wdn::engine
