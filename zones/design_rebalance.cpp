@@ -6,6 +6,197 @@
 
 namespace wdn {
 
+namespace {
+
+// After some of the refinement's moves were put back, a zone may have come apart. Every piece
+// of such a zone but its main one (the one that holds the most of its nodes that stayed) has
+// its nodes that moved in put back, and so have the zone's nodes that moved out next to the
+// piece, until no zone is in more pieces than it was in `zone`. Each pass puts back at least
+// one move (a piece of nodes that stayed is cut off from the rest by one that left), so the
+// passes end, at the latest with the zones as they were.
+void putBackWhereApart(const NodeAdjacency& adjacency, const std::vector<int32_t>& members,
+                       const std::vector<int32_t>& zone, std::vector<int32_t>& moved) {
+    int32_t zone_count = 0;
+    for (const int32_t v : members) zone_count = std::max({zone_count, zone[v] + 1, moved[v] + 1});
+    const std::vector<int32_t> pieces = zonePieces(adjacency, zone, zone_count);
+    for (;;) {
+        int32_t piece_count = 0;
+        const std::vector<int32_t> piece = connectedPieces(adjacency, moved, piece_count);
+        std::vector<int32_t> stayed(static_cast<size_t>(piece_count), 0);
+        std::vector<int32_t> piece_zone(static_cast<size_t>(piece_count), -1);
+        for (const int32_t v : members) {
+            piece_zone[piece[v]] = moved[v];
+            stayed[piece[v]] += moved[v] == zone[v];
+        }
+        std::vector<int32_t> count(static_cast<size_t>(zone_count), 0);
+        std::vector<int32_t> main(static_cast<size_t>(zone_count), -1);
+        for (int32_t p = 0; p < piece_count; ++p) {
+            const int32_t z = piece_zone[p];
+            if (z < 0) continue;
+            ++count[z];
+            if (main[z] < 0 || stayed[p] > stayed[main[z]]) main[z] = p;
+        }
+        bool any_apart = false;
+        for (int32_t z = 0; z < zone_count; ++z) any_apart = any_apart || count[z] > pieces[z];
+        if (!any_apart) return;
+        std::vector<int32_t> back;
+        for (const int32_t v : members) {
+            const int32_t z = moved[v];
+            if (count[z] <= pieces[z] || piece[v] == main[z]) continue;
+            if (z != zone[v]) back.push_back(v);
+            for (int32_t e = adjacency.first[v]; e < adjacency.first[v + 1]; ++e) {
+                const int32_t u = adjacency.neighbour[e];
+                if (zone[u] == z && moved[u] != z) back.push_back(u);
+            }
+        }
+        for (const int32_t v : back) moved[v] = zone[v];
+    }
+}
+
+// Marks that are cleared all at once by moving to a new stamp.
+struct Marks {
+    std::vector<int32_t> stamp;
+    int32_t now = 0;
+    explicit Marks(size_t count) : stamp(count, 0) {}
+    int32_t next() { return ++now; }
+};
+
+// The vertices that must leave v's zone with v for what stays to be one piece: none when it
+// stays whole without v (a search from one of v's neighbours in the zone that ends once it has
+// met all the others); else every piece of the zone without v but the one that holds the
+// fixed vertices, or the heaviest where none does. False when fixed vertices lie in two pieces.
+bool branchOf(const RealGraph& graph, const std::vector<int32_t>& zone, const std::vector<char>& fixed, int32_t v,
+              Marks& marks, std::vector<int32_t>& branch) {
+    branch.clear();
+    const int32_t own = zone[v];
+    std::vector<int32_t>& mark = marks.stamp;
+    const int32_t wanted_stamp = marks.next();
+    std::vector<int32_t> neighbours;
+    for (int32_t e = graph.xadj[v]; e < graph.xadj[v + 1]; ++e) {
+        const int32_t w = graph.adjncy[e];
+        if (zone[w] != own || w == v || mark[w] == wanted_stamp) continue;
+        mark[w] = wanted_stamp;
+        neighbours.push_back(w);
+    }
+    if (neighbours.size() <= 1) return !neighbours.empty();
+    const int32_t seen_stamp = marks.next();
+    std::vector<int32_t> queue = {neighbours[0]};
+    mark[neighbours[0]] = seen_stamp;
+    mark[v] = seen_stamp;
+    size_t found = 1;
+    for (size_t head = 0; head < queue.size() && found < neighbours.size(); ++head)
+        for (int32_t e = graph.xadj[queue[head]]; e < graph.xadj[queue[head] + 1]; ++e) {
+            const int32_t w = graph.adjncy[e];
+            if (zone[w] != own || mark[w] == seen_stamp) continue;
+            found += mark[w] == wanted_stamp;
+            mark[w] = seen_stamp;
+            queue.push_back(w);
+        }
+    if (found == neighbours.size()) return true;
+    // v holds the zone together: its pieces without v, each searched whole.
+    const int32_t piece_stamp = marks.next();
+    mark[v] = piece_stamp;
+    std::vector<std::vector<int32_t>> pieces;
+    for (const int32_t start : neighbours) {
+        if (mark[start] == piece_stamp) continue;
+        std::vector<int32_t> piece = {start};
+        mark[start] = piece_stamp;
+        for (size_t head = 0; head < piece.size(); ++head)
+            for (int32_t e = graph.xadj[piece[head]]; e < graph.xadj[piece[head] + 1]; ++e) {
+                const int32_t w = graph.adjncy[e];
+                if (zone[w] != own || mark[w] == piece_stamp) continue;
+                mark[w] = piece_stamp;
+                piece.push_back(w);
+            }
+        pieces.push_back(std::move(piece));
+    }
+    int32_t stays = -1;
+    double stays_weight = 0.0;
+    bool stays_fixed = false;
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        double weight = 0.0;
+        bool holds_fixed = false;
+        for (const int32_t w : pieces[p]) {
+            weight += graph.vertex_weight[w];
+            holds_fixed = holds_fixed || fixed[w];
+        }
+        if (holds_fixed && stays_fixed) return false;
+        if (stays < 0 || (holds_fixed && !stays_fixed) || (holds_fixed == stays_fixed && weight > stays_weight)) {
+            stays = static_cast<int32_t>(p);
+            stays_weight = weight;
+            stays_fixed = holds_fixed;
+        }
+    }
+    for (size_t p = 0; p < pieces.size(); ++p)
+        if (static_cast<int32_t>(p) != stays) branch.insert(branch.end(), pieces[p].begin(), pieces[p].end());
+    return true;
+}
+
+}  // namespace
+
+int32_t peelHeaviestZones(const RealGraph& graph, const std::vector<char>& fixed, const std::vector<char>& district,
+                          double limit, std::vector<int32_t>& zone) {
+    const size_t zone_count = district.size();
+    std::vector<double> load(zone_count, 0.0);
+    for (size_t i = 0; i < zone.size(); ++i) load[zone[i]] += graph.vertex_weight[i];
+    std::vector<char> done(zone_count, 0);
+    Marks marks(zone.size());
+    std::vector<int32_t> branch;
+    // The moves end on their own; this bounds them to as many as there are vertices, which
+    // the design's zonings need by far less.
+    size_t moves_left = zone.size();
+    int32_t moved = 0;
+    for (;;) {
+        int32_t heavy = -1;
+        for (size_t z = 0; z < zone_count; ++z)
+            if (!done[z] && load[z] > limit && (heavy < 0 || load[z] > load[heavy])) heavy = static_cast<int32_t>(z);
+        if (heavy < 0 || moves_left == 0) return moved;
+        bool any = false;
+        for (size_t vi = 0; vi < zone.size() && load[heavy] > limit && moves_left > 0; ++vi) {
+            const int32_t v = static_cast<int32_t>(vi);
+            if (zone[v] != heavy || fixed[v] || !(graph.vertex_weight[v] > 0.0)) continue;
+            bool border = false;
+            for (int32_t e = graph.xadj[v]; e < graph.xadj[v + 1] && !border; ++e) {
+                const int32_t z = zone[graph.adjncy[e]];
+                border = z != heavy && district[z];
+            }
+            if (!border || !branchOf(graph, zone, fixed, v, marks, branch)) continue;
+            double weight = graph.vertex_weight[v];
+            bool movable = true;
+            for (const int32_t w : branch) {
+                weight += graph.vertex_weight[w];
+                movable = movable && !fixed[w];
+            }
+            if (!movable) continue;
+            int32_t best = -1;
+            double best_link = 0.0;
+            for (int32_t e = graph.xadj[v]; e < graph.xadj[v + 1]; ++e) {
+                const int32_t z = zone[graph.adjncy[e]];
+                if (z == heavy || !district[z] || !(load[z] + weight < load[heavy])) continue;
+                double to_zone = 0.0;
+                for (int32_t f = graph.xadj[v]; f < graph.xadj[v + 1]; ++f)
+                    if (zone[graph.adjncy[f]] == z) to_zone += graph.edge_weight[f];
+                if (best < 0 || load[z] < load[best] ||
+                    (load[z] == load[best] && (to_zone > best_link || (to_zone == best_link && z < best)))) {
+                    best = z;
+                    best_link = to_zone;
+                }
+            }
+            if (best < 0) continue;
+            zone[v] = best;
+            for (const int32_t w : branch) zone[w] = best;
+            moved += 1 + static_cast<int32_t>(branch.size());
+            load[heavy] -= weight;
+            load[best] += weight;
+            any = true;
+            --moves_left;
+        }
+        // A zone that could give nothing may once its neighbours have changed.
+        if (any) std::fill(done.begin(), done.end(), 0);
+        else done[heavy] = 1;
+    }
+}
+
 int32_t balanceDesignZones(const ZoningRequest& zoning, bool has_trunk, int32_t step, SupplyRequest& request,
                            Supply& supply, std::vector<int32_t>& before) {
     const ZoneModel& model = *request.model;
@@ -35,25 +226,38 @@ int32_t balanceDesignZones(const ZoningRequest& zoning, bool has_trunk, int32_t 
         load[z] += graph.vertex_weight[i];
         total += graph.vertex_weight[i];
     }
-    const double bound = (1.0 + zoning.balance) * total / zone_count;
+    // The mean is over the zones that hold a junction, as the imbalance of the design is: a
+    // zone of a source alone asks for no water.
+    std::vector<char> district(static_cast<size_t>(zone_count), 0);
+    for (size_t i = 0; i < members.size(); ++i)
+        if (model.nodes[members[i]].kind == NodeKind::junction) district[zone[i]] = 1;
+    const auto districts = std::max<std::ptrdiff_t>(1, std::count(district.begin(), district.end(), 1));
+    const double bound = (1.0 + zoning.balance) * total / static_cast<double>(districts);
     const double heaviest = *std::max_element(load.begin(), load.end());
     const double limit = heaviest <= bound ? bound : heaviest - (heaviest - bound) / static_cast<double>(1 << step);
     balanceZones(graph, zone, zone_count, limit);
     lowerCut(graph, zone, zone_count, limit);
     std::vector<int32_t> moved = request.zone;
-    int32_t moves = 0;
     for (size_t i = 0; i < members.size(); ++i) {
         const int32_t v = members[i];
-        if (pinned[v] || zone[i] + trunk_zones == request.zone[v]) continue;
-        moved[v] = zone[i] + trunk_zones;
-        ++moves;
+        if (!pinned[v]) moved[v] = zone[i] + trunk_zones;
     }
-    if (moves == 0) return 0;
-    // Without the nodes put back, a zone may have come apart.
-    const std::vector<int32_t> pieces = zonePieces(*zoning.adjacency, request.zone, request.zone_count);
-    const std::vector<int32_t> pieces_after = zonePieces(*zoning.adjacency, moved, request.zone_count);
-    for (size_t z = 0; z < pieces.size(); ++z)
-        if (pieces_after[z] > pieces[z]) return 0;
+    putBackWhereApart(*zoning.adjacency, members, request.zone, moved);
+    // What the refinement could not do around the pinned nodes, single nodes may.
+    for (size_t i = 0; i < members.size(); ++i) zone[i] = moved[members[i]] - trunk_zones;
+    std::vector<char> fixed(members.size(), 0);
+    for (size_t i = 0; i < members.size(); ++i) fixed[i] = pinned[members[i]];
+    peelHeaviestZones(graph, fixed, district, limit, zone);
+    for (size_t i = 0; i < members.size(); ++i) moved[members[i]] = zone[i] + trunk_zones;
+    // What is left of the moves is taken only when the heaviest zone ends no heavier.
+    int32_t moves = 0;
+    std::vector<double> load_after(load.size(), 0.0);
+    for (size_t i = 0; i < members.size(); ++i) {
+        const int32_t v = members[i];
+        moves += moved[v] != request.zone[v];
+        load_after[moved[v] - trunk_zones] += graph.vertex_weight[i];
+    }
+    if (moves == 0 || *std::max_element(load_after.begin(), load_after.end()) > heaviest) return 0;
     before = request.zone;
     request.zone = std::move(moved);
     assignRoles(request, supply);

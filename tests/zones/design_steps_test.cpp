@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "partition/zone_refinement.h"
 #include "zones/design_border_shift.h"
 #include "zones/design_check.h"
 #include "zones/design_feeding.h"
@@ -501,7 +502,7 @@ TEST(DesignRepair, ASplitIsNotBlamedForAZoneThatFailedBeforeAndFailsNoWorse) {
               (std::vector<char>{0, 0, 1}));
 }
 
-TEST(DesignRepair, BalancingMovesBorderNodesAndIsRefusedWhenAnInletEndWouldMove) {
+TEST(DesignRepair, BalancingMovesBorderNodesButNeverAnInletEnd) {
     // Zone 0 = N0 (source) - N1 - N2 - N3 - N4, with N0 - N2 as well, holds 4 of the 6 units
     // of demand; zone 1 = N5 - N6 is fed through L4 from N1 and touches N4 through L6. N4
     // moves over, which leaves both zones at 3 and one piece each, the inlet where it was.
@@ -536,15 +537,100 @@ TEST(DesignRepair, BalancingMovesBorderNodesAndIsRefusedWhenAnInletEndWouldMove)
     EXPECT_EQ(balanceDesignZones(zoning, false, 0, request, supply, before), 0);
     EXPECT_TRUE(before.empty());
 
-    // Fed through L6 instead, zone 1 would lose its inlet if N4 moved: nothing is taken.
+    // Fed through L6 instead, zone 1 would lose its inlet if N4 moved: N4 stays, and N1, which
+    // zone 1 touches over L4 and without which N0 - N2 holds zone 0 together, goes instead.
     base.mean_flow[4] = 0.5;
     base.mean_flow[6] = 3;
     request.zone = {0, 0, 0, 0, 0, 1, 1};
     supply = planSupply(request);
     ASSERT_EQ(supply.inlets[1], (std::vector<int32_t>{6}));
-    EXPECT_EQ(balanceDesignZones(zoning, false, 0, request, supply, before), 0);
+    EXPECT_EQ(balanceDesignZones(zoning, false, 0, request, supply, before), 1);
+    EXPECT_EQ(request.zone, (std::vector<int32_t>{0, 1, 0, 0, 0, 1, 1}));
+    EXPECT_EQ(supply.inlets[1], (std::vector<int32_t>{6}));
+    EXPECT_EQ(supply.role[6], DesignRole::meter);
+    EXPECT_EQ(supply.role[4], DesignRole::inside);
+
+    // Without L0 - N2's twin L7, N1 holds zone 0 together, and the branch it would take along
+    // (N0, the source) stays: nothing is taken.
+    const ZoneModel no_twin = chain(7, {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {1, 5, 1}, {5, 6, 1}, {4, 6, 1}});
+    base.mean_flow.pop_back();
+    const NodeAdjacency no_twin_adjacency = nodeAdjacency(no_twin, std::vector<char>(no_twin.links.size(), 1));
+    const ZoningRequest no_twin_zoning = zoningRequest(no_twin_adjacency, no_twin.links.size(), {0, 1, 1, 1, 1, 1, 1});
+    request = supplyRequest(no_twin, base, {0, 0, 0, 0, 0, 1, 1}, {1, 0});
+    supply = planSupply(request);
+    ASSERT_EQ(supply.inlets[1], (std::vector<int32_t>{6}));
+    before.clear();
+    EXPECT_EQ(balanceDesignZones(no_twin_zoning, false, 0, request, supply, before), 0);
     EXPECT_EQ(request.zone, (std::vector<int32_t>{0, 0, 0, 0, 0, 1, 1}));
     EXPECT_TRUE(before.empty());
+}
+
+// A graph of vertices of the given weights and edges of weight 1.
+RealGraph realGraph(const std::vector<double>& weight, const std::vector<std::pair<int32_t, int32_t>>& edges) {
+    std::vector<std::vector<int32_t>> neighbours(weight.size());
+    for (const auto& [a, b] : edges) {
+        neighbours[a].push_back(b);
+        neighbours[b].push_back(a);
+    }
+    RealGraph graph;
+    graph.vertex_weight = weight;
+    graph.xadj.push_back(0);
+    for (const std::vector<int32_t>& list : neighbours) {
+        graph.adjncy.insert(graph.adjncy.end(), list.begin(), list.end());
+        graph.edge_weight.insert(graph.edge_weight.end(), list.size(), 1.0);
+        graph.xadj.push_back(static_cast<int32_t>(graph.adjncy.size()));
+    }
+    return graph;
+}
+
+TEST(DesignRepair, HeaviestZonesGiveBorderVerticesAndTheirBranchesAroundFixedOnes) {
+    // Vertices of weight 1 unless given; every zone one piece.
+    const std::vector<std::pair<int32_t, int32_t>> path5 = {{0, 1}, {1, 2}, {2, 3}, {3, 4}};
+    // v2 holds v4 to zone 0: without it zone 0 falls into {v0, v1} and {v4}.
+    const std::vector<std::pair<int32_t, int32_t>> fork = {{0, 1}, {1, 2}, {2, 3}, {2, 4}};
+    const std::vector<std::pair<int32_t, int32_t>> path7 = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}};
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int32_t, int32_t>> edges;
+        std::vector<int32_t> zone;
+        std::vector<char> fixed;
+        std::vector<char> district;
+        double limit;
+        std::vector<int32_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"a border vertex goes", path5, {0, 0, 0, 0, 1}, {0, 0, 0, 0, 0}, {1, 1}, 2.75, {0, 0, 0, 1, 1}},
+        {"within the limit nothing goes", path5, {0, 0, 0, 1, 1}, {0, 0, 0, 0, 0}, {1, 1}, 3.0, {0, 0, 0, 1, 1}},
+        {"a fixed border vertex stays", path5, {0, 0, 0, 0, 1}, {0, 0, 0, 1, 0}, {1, 1}, 2.75, {0, 0, 0, 0, 1}},
+        {"never into a zone without a junction", path5, {0, 0, 0, 0, 1}, {0, 0, 0, 0, 0}, {1, 0}, 2.75,
+         {0, 0, 0, 0, 1}},
+        {"a vertex goes with the branch it holds", fork, {0, 0, 0, 1, 0}, {0, 0, 0, 0, 0}, {1, 1}, 2.75,
+         {0, 0, 1, 1, 1}},
+        {"the branch is the part without fixed vertices", fork, {0, 0, 0, 1, 0}, {1, 0, 0, 0, 0}, {1, 1}, 2.75,
+         {0, 0, 1, 1, 1}},
+        {"fixed vertices on both sides hold the vertex", fork, {0, 0, 0, 1, 0}, {1, 0, 0, 0, 1}, {1, 1}, 2.75,
+         {0, 0, 0, 1, 0}},
+        // Zone 1 takes v3 above the limit and hands v5 on to zone 2; 7 units in 3 zones leave 3.
+        {"weight passes on along a chain of zones", path7, {0, 0, 0, 0, 1, 1, 2}, {0, 0, 0, 0, 0, 0, 0}, {1, 1, 1},
+         2.57, {0, 0, 0, 1, 1, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        const RealGraph graph = realGraph(std::vector<double>(c.zone.size(), 1.0), c.edges);
+        std::vector<int32_t> zone = c.zone;
+        const int32_t moved = peelHeaviestZones(graph, c.fixed, c.district, c.limit, zone);
+        EXPECT_EQ(zone, c.expected) << c.what;
+        EXPECT_EQ(moved > 0, zone != c.zone) << c.what;
+        // No zone heavier than the heaviest was, every zone one piece.
+        std::vector<double> before(c.district.size(), 0.0), after(c.district.size(), 0.0);
+        for (size_t v = 0; v < zone.size(); ++v) {
+            before[c.zone[v]] += 1.0;
+            after[zone[v]] += 1.0;
+        }
+        EXPECT_LE(*std::max_element(after.begin(), after.end()), *std::max_element(before.begin(), before.end()))
+            << c.what;
+        const std::vector<int32_t> pieces = piecesPerZone(graph, zone, static_cast<int32_t>(c.district.size()));
+        for (const int32_t p : pieces) EXPECT_EQ(p, 1) << c.what;
+    }
 }
 
 // Zone 0 = N0 (source), N1, N2, N3, N6 and zone 1 = N4, N5, fed through L2. In the unchanged
