@@ -197,8 +197,9 @@ int32_t peelHeaviestZones(const RealGraph& graph, const std::vector<char>& fixed
     }
 }
 
-int32_t balanceDesignZones(const ZoningRequest& zoning, bool has_trunk, int32_t step, SupplyRequest& request,
-                           Supply& supply, std::vector<int32_t>& before) {
+int32_t balanceDesignZones(const ZoningRequest& zoning, bool has_trunk, int32_t step,
+                           const std::vector<char>& kept_out, SupplyRequest& request, Supply& supply,
+                           std::vector<int32_t>& before) {
     const ZoneModel& model = *request.model;
     const int32_t trunk_zones = has_trunk ? 1 : 0;
     const int32_t zone_count = request.zone_count - trunk_zones;
@@ -216,6 +217,8 @@ int32_t balanceDesignZones(const ZoningRequest& zoning, bool has_trunk, int32_t 
     for (size_t v = 0; v < request.zone.size(); ++v) pinned[v] = request.base->source[v];
     for (const std::vector<int32_t>& inlets : supply.inlets)
         for (const int32_t link : inlets) pinned[model.links[link].start] = pinned[model.links[link].end] = 1;
+    const auto out = [&](int32_t z) { return static_cast<size_t>(z) < kept_out.size() && kept_out[z]; };
+    for (size_t v = 0; v < request.zone.size(); ++v) pinned[v] = pinned[v] || out(request.zone[v]);
     std::vector<int32_t> zone(members.size());
     std::vector<double> load(static_cast<size_t>(zone_count), 0.0);
     double total = 0.0;
@@ -240,16 +243,19 @@ int32_t balanceDesignZones(const ZoningRequest& zoning, bool has_trunk, int32_t 
     std::vector<int32_t> moved = request.zone;
     for (size_t i = 0; i < members.size(); ++i) {
         const int32_t v = members[i];
-        if (!pinned[v]) moved[v] = zone[i] + trunk_zones;
+        if (!pinned[v] && !out(zone[i] + trunk_zones)) moved[v] = zone[i] + trunk_zones;
     }
     putBackWhereApart(*zoning.adjacency, members, request.zone, moved);
     // What the refinement could not do around the pinned nodes, single nodes may.
     for (size_t i = 0; i < members.size(); ++i) zone[i] = moved[members[i]] - trunk_zones;
     std::vector<char> fixed(members.size(), 0);
     for (size_t i = 0; i < members.size(); ++i) fixed[i] = pinned[members[i]];
-    peelHeaviestZones(graph, fixed, district, limit, zone);
+    std::vector<char> takes = district;
+    for (int32_t z = 0; z < zone_count; ++z) takes[z] = takes[z] && !out(z + trunk_zones);
+    peelHeaviestZones(graph, fixed, takes, limit, zone);
     for (size_t i = 0; i < members.size(); ++i) moved[members[i]] = zone[i] + trunk_zones;
-    // What is left of the moves is taken only when the heaviest zone ends no heavier.
+    // What is left of the moves is taken when the heaviest zone ends no heavier, and lighter
+    // where it was above the bound.
     int32_t moves = 0;
     std::vector<double> load_after(load.size(), 0.0);
     for (size_t i = 0; i < members.size(); ++i) {
@@ -257,7 +263,8 @@ int32_t balanceDesignZones(const ZoningRequest& zoning, bool has_trunk, int32_t 
         moves += moved[v] != request.zone[v];
         load_after[moved[v] - trunk_zones] += graph.vertex_weight[i];
     }
-    if (moves == 0 || *std::max_element(load_after.begin(), load_after.end()) > heaviest) return 0;
+    const double heaviest_after = *std::max_element(load_after.begin(), load_after.end());
+    if (moves == 0 || heaviest_after > heaviest || (heaviest > bound && !(heaviest_after < heaviest))) return 0;
     before = request.zone;
     request.zone = std::move(moved);
     assignRoles(request, supply);

@@ -9,7 +9,8 @@
 namespace wdn {
 
 // Tries of the balancing after the repair: the first toward the balance bound, each next one
-// (after the check failed the one before) half as far from the heaviest zone's demand.
+// (after the check failed the one before) half as far from the heaviest zone's demand, and
+// without the zones that failed that check.
 inline constexpr int32_t balance_steps = 3;
 
 // After the repair, once every zone passes: the zoning's balancing and lowering of the cut
@@ -19,11 +20,15 @@ inline constexpr int32_t balance_steps = 3;
 // is; where a zone comes apart for a node put back, the moves around its stray pieces are
 // put back as well, until no zone is in more pieces than before. Then peelHeaviestZones
 // moves what the refinement could not around the pinned nodes. The moves are taken when no
-// zone ends heavier than the heaviest was. The bound is over the mean of the zones that
-// hold a junction. The trunk, when there is one, is zone 0 and stays as it is. How many
-// nodes moved (0: nothing taken); the zones as they were go to `before`.
-int32_t balanceDesignZones(const ZoningRequest& zoning, bool has_trunk, int32_t step, SupplyRequest& request,
-                           Supply& supply, std::vector<int32_t>& before);
+// zone ends heavier than the heaviest was, and the heaviest lighter where it was above the
+// bound. The bound is over the mean of the zones that
+// hold a junction. The zones marked in `kept_out` (per zone position; shorter or empty for
+// none), which failed the check of an earlier step, neither give nor take. The trunk, when
+// there is one, is zone 0 and stays as it is. How many nodes moved (0: nothing taken); the
+// zones as they were go to `before`.
+int32_t balanceDesignZones(const ZoningRequest& zoning, bool has_trunk, int32_t step,
+                           const std::vector<char>& kept_out, SupplyRequest& request, Supply& supply,
+                           std::vector<int32_t>& before);
 
 // Vertices of demand leave the heaviest zone while it is above `limit`, each with the branch
 // that only it holds to the zone (every piece the zone would fall into without it but the

@@ -486,6 +486,7 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
     FailingBeforeSplits failing_before_splits;  // when the splits were made beside failing zones
     int32_t balance_step = 0;  // the next step of the balancing to try
     std::vector<int32_t> before_balance;  // the zones before the balancing, until it is checked
+    std::vector<char> balance_kept_out;  // per zone position: failed the check of a balancing step
     BorderShifts shifts(options.max_inlets);  // a moved border is judged by a whole run
     ZoneAssessment assessment;
     for (int round = 1;; ++round) {
@@ -530,6 +531,8 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
                          label_offset, d.request, d.supply, undone);
             if (!before_balance.empty()) {
                 undoBalance(before_balance, d.request, d.supply);
+                balance_kept_out.resize(d.failing.size(), 0);
+                for (size_t z = 0; z < d.failing.size(); ++z) balance_kept_out[z] |= d.failing[z];
                 undone.emplace_back(text::action_unbalance);
             }
             before_balance.clear();
@@ -579,8 +582,8 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
             failing_before_splits = {};
             int32_t moves = 0;
             while (splits.empty() && moves == 0 && balance_step < balance_steps)
-                moves = balanceDesignZones(zoning_request, d.has_trunk, balance_step++, d.request, d.supply,
-                                           before_balance);
+                moves = balanceDesignZones(zoning_request, d.has_trunk, balance_step++, balance_kept_out, d.request,
+                                           d.supply, before_balance);
             if (moves > 0) changes.push_back(actionText(text::action_balance, moves));
             for (const std::string& change : changes) line += "; " + change;
             d.rounds.push_back(line);

@@ -518,7 +518,7 @@ TEST(DesignRepair, BalancingMovesBorderNodesButNeverAnInletEnd) {
     ASSERT_EQ(supply.inlets[1], (std::vector<int32_t>{4}));
     const Supply planned = supply;
     std::vector<int32_t> before;
-    EXPECT_EQ(balanceDesignZones(zoning, false, 0, request, supply, before), 1);
+    EXPECT_EQ(balanceDesignZones(zoning, false, 0, {}, request, supply, before), 1);
     EXPECT_EQ(request.zone, (std::vector<int32_t>{0, 0, 0, 0, 1, 1, 1}));
     EXPECT_EQ(supply.inlets, planned.inlets);
     EXPECT_EQ(supply.parent, planned.parent);
@@ -534,7 +534,7 @@ TEST(DesignRepair, BalancingMovesBorderNodesButNeverAnInletEnd) {
     // Balanced already: nothing moves, nothing to undo.
     before.clear();
     request.zone = {0, 0, 0, 0, 1, 1, 1};
-    EXPECT_EQ(balanceDesignZones(zoning, false, 0, request, supply, before), 0);
+    EXPECT_EQ(balanceDesignZones(zoning, false, 0, {}, request, supply, before), 0);
     EXPECT_TRUE(before.empty());
 
     // Fed through L6 instead, zone 1 would lose its inlet if N4 moved: N4 stays, and N1, which
@@ -544,11 +544,21 @@ TEST(DesignRepair, BalancingMovesBorderNodesButNeverAnInletEnd) {
     request.zone = {0, 0, 0, 0, 0, 1, 1};
     supply = planSupply(request);
     ASSERT_EQ(supply.inlets[1], (std::vector<int32_t>{6}));
-    EXPECT_EQ(balanceDesignZones(zoning, false, 0, request, supply, before), 1);
+    EXPECT_EQ(balanceDesignZones(zoning, false, 0, {}, request, supply, before), 1);
     EXPECT_EQ(request.zone, (std::vector<int32_t>{0, 1, 0, 0, 0, 1, 1}));
     EXPECT_EQ(supply.inlets[1], (std::vector<int32_t>{6}));
     EXPECT_EQ(supply.role[6], DesignRole::meter);
     EXPECT_EQ(supply.role[4], DesignRole::inside);
+
+    // A zone that failed the check of an earlier step neither gives nor takes.
+    for (const std::vector<char>& kept_out : {std::vector<char>{1, 0}, std::vector<char>{0, 1}}) {
+        request.zone = {0, 0, 0, 0, 0, 1, 1};
+        assignRoles(request, supply);
+        before.clear();
+        EXPECT_EQ(balanceDesignZones(zoning, false, 1, kept_out, request, supply, before), 0);
+        EXPECT_EQ(request.zone, (std::vector<int32_t>{0, 0, 0, 0, 0, 1, 1}));
+        EXPECT_TRUE(before.empty());
+    }
 
     // Without L0 - N2's twin L7, N1 holds zone 0 together, and the branch it would take along
     // (N0, the source) stays: nothing is taken.
@@ -560,7 +570,7 @@ TEST(DesignRepair, BalancingMovesBorderNodesButNeverAnInletEnd) {
     supply = planSupply(request);
     ASSERT_EQ(supply.inlets[1], (std::vector<int32_t>{6}));
     before.clear();
-    EXPECT_EQ(balanceDesignZones(no_twin_zoning, false, 0, request, supply, before), 0);
+    EXPECT_EQ(balanceDesignZones(no_twin_zoning, false, 0, {}, request, supply, before), 0);
     EXPECT_EQ(request.zone, (std::vector<int32_t>{0, 0, 0, 0, 0, 1, 1}));
     EXPECT_TRUE(before.empty());
 }
@@ -805,7 +815,7 @@ TEST(DesignRepair, EachBalancingStepGoesHalfAsFarAndLeavesInletEndsWhereTheyAre)
         ASSERT_EQ(supply.inlets[1], (std::vector<int32_t>{8}));
         const Supply planned = supply;
         std::vector<int32_t> before;
-        const int32_t moves = balanceDesignZones(zoning, false, c.step, request, supply, before);
+        const int32_t moves = balanceDesignZones(zoning, false, c.step, {}, request, supply, before);
         EXPECT_EQ(request.zone, c.zone) << c.step;
         EXPECT_EQ(moves, std::inner_product(c.zone.begin(), c.zone.end(), formed.begin(), 0, std::plus<>(),
                                             std::not_equal_to<>()))
