@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <tuple>
 
 #include "partition/contiguous_kway.h"
@@ -266,16 +267,16 @@ void HeldZones::follow(const std::vector<std::pair<int32_t, int32_t>>& merges) {
     for (const auto& [from, into] : merges) merge(from, into);
 }
 
-std::vector<SplitTrial> splitMergedZones(HeldZones& held, const ZoningRequest& zoning, int32_t max_inlets,
-                                         int32_t label_offset, SupplyRequest& request, Supply& supply,
-                                         std::vector<std::string>& actions, const std::vector<char>& failing) {
+namespace {
+
+// Splits the zones at the positions `merged`, as splitMergedZones says, each told by `action`;
+// a zone with no division left for its next try counts `most_tries` failed splits (0: its own).
+std::vector<SplitTrial> splitZones(HeldZones& held, const std::vector<int32_t>& merged, int32_t most_tries,
+                                   std::string_view action, const ZoningRequest& zoning, int32_t max_inlets,
+                                   int32_t label_offset, SupplyRequest& request, Supply& supply,
+                                   std::vector<std::string>& actions) {
     const ZoneModel& model = *request.model;
     std::vector<SplitTrial> trials;
-    std::vector<int32_t> merged;
-    for (size_t z = 0; z < held.formed.size(); ++z)
-        if (held.formed[z] > 1 && held.failed_splits[z] < splitTries(held.formed[z]) &&
-            (failing.empty() || !failing[z]))
-            merged.push_back(static_cast<int32_t>(z));
     if (merged.empty()) return trials;
     ZoningRequest by_flow = zoning;
     for (size_t i = 0; i < model.links.size(); ++i) by_flow.link_weight[i] = std::abs(request.base->mean_flow[i]);
@@ -306,7 +307,7 @@ std::vector<SplitTrial> splitMergedZones(HeldZones& held, const ZoningRequest& z
             if (nth < ranked.size()) break;
         }
         if (parts < 2) {
-            held.failed_splits[m] = splitTries(held.formed[m]);
+            held.failed_splits[m] = most_tries > 0 ? most_tries : splitTries(held.formed[m]);
             continue;
         }
         const Division& division = ranked[nth];
@@ -383,10 +384,45 @@ std::vector<SplitTrial> splitMergedZones(HeldZones& held, const ZoningRequest& z
                 continue;
             supply.parent[c] = otherZone(request, supply.inlets[c][0], z);
         }
-        actions.push_back(actionText(text::action_split, m + label_offset, zoneList(trial.parts, label_offset).c_str()));
+        actions.push_back(actionText(action, m + label_offset, zoneList(trial.parts, label_offset).c_str()));
         trials.push_back(std::move(trial));
     }
     if (!trials.empty()) assignRoles(request, supply);
+    return trials;
+}
+
+}  // namespace
+
+std::vector<SplitTrial> splitMergedZones(HeldZones& held, const ZoningRequest& zoning, int32_t max_inlets,
+                                         int32_t label_offset, SupplyRequest& request, Supply& supply,
+                                         std::vector<std::string>& actions, const std::vector<char>& failing) {
+    std::vector<int32_t> merged;
+    for (size_t z = 0; z < held.formed.size(); ++z)
+        if (held.formed[z] > 1 && held.failed_splits[z] < splitTries(held.formed[z]) &&
+            (failing.empty() || !failing[z]))
+            merged.push_back(static_cast<int32_t>(z));
+    return splitZones(held, merged, 0, text::action_split, zoning, max_inlets, label_offset, request, supply,
+                      actions);
+}
+
+std::vector<SplitTrial> splitHeavyZones(HeldZones& held, const std::vector<int32_t>& heavy, int32_t& tries_left,
+                                        const ZoningRequest& zoning, int32_t max_inlets, int32_t label_offset,
+                                        SupplyRequest& request, Supply& supply, std::vector<std::string>& actions) {
+    std::vector<SplitTrial> trials;
+    for (const int32_t z : heavy) {
+        if (tries_left <= 0) break;
+        // A zone as formed counts as two, with their own tries, which splitMergedZones makes
+        // next; beyond them only the ones here.
+        held.formed[z] = std::max(held.formed[z], 2);
+        const int32_t most_tries = splitTries(held.formed[z]) + heavy_split_tries;
+        if (held.failed_splits[z] >= most_tries) continue;
+        std::vector<SplitTrial> made =
+            splitZones(held, {z}, most_tries, text::action_split_heavy, zoning, max_inlets, label_offset, request,
+                       supply, actions);
+        if (made.empty()) continue;
+        --tries_left;
+        trials.push_back(std::move(made.front()));
+    }
     return trials;
 }
 

@@ -53,6 +53,19 @@ std::vector<SplitTrial> splitMergedZones(HeldZones& held, const ZoningRequest& z
                                          int32_t label_offset, SupplyRequest& request, Supply& supply,
                                          std::vector<std::string>& actions, const std::vector<char>& failing = {});
 
+// Splits of heavy zones beyond a merged zone's own tries, in the design's whole run.
+inline constexpr int32_t heavy_split_tries = 4;
+
+// When the design has fewer zones than requested and no merged zone is left to split: each
+// zone of `heavy` (positions, heaviest first) tries the next border in the rank order of
+// splitMergedZones, up to heavy_split_tries beyond a merged zone's own tries, while
+// `tries_left` (for the whole design) lasts; a zone as formed counts as two zones as formed,
+// so that splitMergedZones gives it the tries of a merged zone of two. The splits made, as
+// splitMergedZones makes them, to be settled by settleSplits.
+std::vector<SplitTrial> splitHeavyZones(HeldZones& held, const std::vector<int32_t>& heavy, int32_t& tries_left,
+                                        const ZoningRequest& zoning, int32_t max_inlets, int32_t label_offset,
+                                        SupplyRequest& request, Supply& supply, std::vector<std::string>& actions);
+
 // The zones that failed when splits were made beside them, with what they lacked then, so
 // that a split is not blamed for a failure it did not make worse. Splits only add zones at
 // the last positions and merge back only those, so the positions stay.

@@ -329,6 +329,29 @@ bool writeOutputs(const Design& d, const ZoneAssessment& a, const OutputNames& n
     return true;
 }
 
+// The zones above the balance bound (over the mean of the zones that hold a junction, as the
+// imbalance is), heaviest first, as many as zones are missing, when fewer zones than
+// requested hold a junction. The trunk is never one.
+std::vector<int32_t> heavyZonesBelowCount(const Design& d, const ZoneAssessment& a) {
+    std::vector<int32_t> districts;
+    double total = 0.0;
+    for (size_t z = 0; z < a.zones.size(); ++z) {
+        if (a.zones[z].junctions == 0 || (d.has_trunk && z == 0)) continue;
+        districts.push_back(static_cast<int32_t>(z));
+        total += a.zones[z].mean_demand;
+    }
+    const auto count = static_cast<int32_t>(districts.size());
+    if (count == 0 || count >= d.requested || !(total > 0.0)) return {};
+    const double bound = (1.0 + d.options->balance) * total / count;
+    std::stable_sort(districts.begin(), districts.end(),
+                     [&](int32_t x, int32_t y) { return a.zones[x].mean_demand > a.zones[y].mean_demand; });
+    std::vector<int32_t> heavy;
+    for (const int32_t z : districts)
+        if (a.zones[z].mean_demand > bound && static_cast<int32_t>(heavy.size()) < d.requested - count)
+            heavy.push_back(z);
+    return heavy;
+}
+
 // Applies the design's closed valves to the engine, reopening those a merge made inner links.
 void applyStatuses(const Design& d, std::vector<char>& closed_now) {
     std::vector<char> wanted(d.supply.role.size(), 0);
@@ -485,6 +508,7 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
     std::vector<SplitTrial> splits;  // merged zones split again, their parts kept where the check passes
     FailingBeforeSplits failing_before_splits;  // when the splits were made beside failing zones
     int32_t balance_step = 0;  // the next step of the balancing to try
+    int32_t heavy_tries_left = heavy_split_tries;  // splits of the heaviest zone beyond its own
     std::vector<int32_t> before_balance;  // the zones before the balancing, until it is checked
     std::vector<char> balance_kept_out;  // per zone position: failed the check of a balancing step
     BorderShifts shifts(options.max_inlets);  // a moved border is judged by a whole run
@@ -580,6 +604,10 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
             splits = splitMergedZones(held, zoning_request, options.max_inlets, label_offset, d.request, d.supply,
                                       changes);
             failing_before_splits = {};
+            // With fewer zones than requested, the zones above the bound split before any balancing.
+            if (splits.empty())
+                splits = splitHeavyZones(held, heavyZonesBelowCount(d, assessment), heavy_tries_left, zoning_request,
+                                         options.max_inlets, label_offset, d.request, d.supply, changes);
             int32_t moves = 0;
             while (splits.empty() && moves == 0 && balance_step < balance_steps)
                 moves = balanceDesignZones(zoning_request, d.has_trunk, balance_step++, balance_kept_out, d.request,

@@ -73,6 +73,8 @@ inline constexpr std::string_view action_inlet = "zone %d gets inlet %s";
 inline constexpr std::string_view action_merge = "zone %d merged into zone %d";
 // The zones listed as "2, 9 and 10".
 inline constexpr std::string_view action_split = "zone %d split again into zones %s";
+// A zone above the balance bound split while the design has fewer zones than requested.
+inline constexpr std::string_view action_split_heavy = "zone %d, above the balance bound, split into zones %s";
 inline constexpr std::string_view list_separator = ", ";
 inline constexpr std::string_view list_last_separator = " and ";
 inline constexpr std::string_view action_unsplit = "zone %d merged back into zone %d (the split did not hold)";
