@@ -81,6 +81,78 @@ def network_graph(path):
     return nodes, demand, edges
 
 
+def closed_in_file(path):
+    """Ids of links closed in the file: pipes of status CLOSED and links set Closed in [STATUS]."""
+    s = sections(path)
+    closed = {fields[0] for fields in s.get("[PIPES]", []) if len(fields) > 7 and fields[7].upper() == "CLOSED"}
+    closed |= {fields[0] for fields in s.get("[STATUS]", []) if len(fields) > 1 and fields[1].upper() == "CLOSED"}
+    return closed
+
+
+def node_components(path):
+    """Per node id, its connected component over the links not closed in the file."""
+    s = sections(path)
+    closed = closed_in_file(path)
+    nodes = [fields[0] for header in ("[JUNCTIONS]", "[RESERVOIRS]", "[TANKS]") for fields in s.get(header, [])]
+    index = {node: i for i, node in enumerate(nodes)}
+    parent = list(range(len(nodes)))
+
+    def root(v):
+        while parent[v] != v:
+            parent[v] = parent[parent[v]]
+            v = parent[v]
+        return v
+
+    for header in ("[PIPES]", "[PUMPS]", "[VALVES]"):
+        for fields in s.get(header, []):
+            if len(fields) < 3 or fields[0] in closed or fields[1] not in index or fields[2] not in index:
+                continue
+            parent[root(index[fields[1]])] = root(index[fields[2]])
+    return {node: root(i) for node, i in index.items()}
+
+
+def imbalance_bound(network, node_table, k):
+    """The lowest demand imbalance that any zoning into K zones, each one piece, can reach:
+    the largest zone is at least the largest junction demand, and at least the demand of a
+    connected component over the zones it gets (each component one zone at least, so more
+    than K zones where it has more components with demand; the extra zones go where the
+    demand per zone is largest, which is the least the largest share can be). Over the
+    mean of that many zones; at least 1. Junction demands are the design's mean demands
+    (its node table); None without one."""
+    if not os.path.exists(node_table):
+        return None
+    component = node_components(network)
+    demand, junctions = {}, {}
+    largest = 0.0
+    with open(node_table) as handle:
+        handle.readline()
+        for line in handle:
+            fields = line.rstrip("\n").split("\t")
+            if len(fields) < 7 or fields[0] not in component:
+                continue
+            value = float(fields[2])
+            if not value > 0.0:
+                continue
+            c = component[fields[0]]
+            demand[c] = demand.get(c, 0.0) + value
+            junctions[c] = junctions.get(c, 0) + 1
+            largest = max(largest, value)
+    total = sum(demand.values())
+    if not total > 0.0:
+        return None
+    zones = {c: 1 for c in demand}
+    count = max(k, len(zones))
+    for _ in range(count - len(zones)):
+        open_components = [c for c in zones if zones[c] < junctions[c]]
+        if not open_components:
+            break
+        c = max(open_components, key=lambda c: (demand[c] / zones[c], -c))
+        zones[c] += 1
+    count = sum(zones.values())
+    largest = max(largest, max(demand[c] / zones[c] for c in zones))
+    return max(1.0, largest * count / total)
+
+
 def write_table(path, nodes, zones):
     with open(path, "w") as handle:
         handle.write("D#ID\tD#zone\n")
@@ -211,8 +283,8 @@ def main():
         os.path.join("../shared/networks", name) for name in os.listdir("../shared/networks") if name.endswith(".inp"))
     os.makedirs(work, exist_ok=True)
     print("| network | K | method | zones | zones in pieces | zones unsupplied | junctions newly low | "
-          "imbalance | boundary links | resilience loss | time s | peak MB |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
+          "imbalance | imbalance bound | boundary links | resilience loss | time s | peak MB |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     timings = []
     for network in networks:
         network = os.path.abspath(network)
@@ -257,14 +329,16 @@ def main():
             write_table(table, nodes, zones)
             figures = assess(build, network, table, os.path.join(folder, "leiden"), folder)
             rows.append(("Leiden", figures or {"error": "not assessed"}, time.monotonic() - start, None))
+            bound = imbalance_bound(network, prefix + ".nodes.txt", k)
             if k == 16:
                 timings.append((name, len(nodes), rows[0][2], one_run, rows[0][3], wdnpart_peak))
             for method, f, elapsed, peak in rows:
                 if "error" in f:
-                    print(f"| {name} | {k} | {method} | failed: {f['error']} ||||||||")
+                    print(f"| {name} | {k} | {method} | failed: {f['error']} |||||||||")
                     continue
                 print(f"| {name} | {k} | {method} | {f['zones']} | {f['pieces']} | {f['unsupplied']} | "
-                      f"{f['newly_low']} | {cell(f['imbalance'])} | {f['boundary']} | {cell(f['resilience_loss'], 3)} | "
+                      f"{f['newly_low']} | {cell(f['imbalance'])} | {cell(bound)} | {f['boundary']} | "
+                      f"{cell(f['resilience_loss'], 3)} | "
                       f"{elapsed:.2f} | {cell(peak / 1024 if peak else None, 0)} |", flush=True)
 
 
