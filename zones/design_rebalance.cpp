@@ -140,6 +140,9 @@ int32_t peelHeaviestZones(const RealGraph& graph, const std::vector<char>& fixed
     std::vector<double> load(zone_count, 0.0);
     for (size_t i = 0; i < zone.size(); ++i) load[zone[i]] += graph.vertex_weight[i];
     std::vector<char> done(zone_count, 0);
+    // Each zone's vertices; one that left is dropped when its old zone is gone through next.
+    std::vector<std::vector<int32_t>> vertices(zone_count);
+    for (size_t i = 0; i < zone.size(); ++i) vertices[zone[i]].push_back(static_cast<int32_t>(i));
     Marks marks(zone.size());
     std::vector<int32_t> branch;
     // The moves end on their own; this bounds them to as many as there are vertices, which
@@ -152,8 +155,13 @@ int32_t peelHeaviestZones(const RealGraph& graph, const std::vector<char>& fixed
             if (!done[z] && load[z] > limit && (heavy < 0 || load[z] > load[heavy])) heavy = static_cast<int32_t>(z);
         if (heavy < 0 || moves_left == 0) return moved;
         bool any = false;
-        for (size_t vi = 0; vi < zone.size() && load[heavy] > limit && moves_left > 0; ++vi) {
-            const int32_t v = static_cast<int32_t>(vi);
+        // The zone's vertices in their order, as they are now.
+        std::vector<int32_t>& own = vertices[heavy];
+        own.erase(std::remove_if(own.begin(), own.end(), [&](int32_t v) { return zone[v] != heavy; }), own.end());
+        std::sort(own.begin(), own.end());
+        own.erase(std::unique(own.begin(), own.end()), own.end());
+        for (size_t at = 0; at < own.size() && load[heavy] > limit && moves_left > 0; ++at) {
+            const int32_t v = own[at];
             if (zone[v] != heavy || fixed[v] || !(graph.vertex_weight[v] > 0.0)) continue;
             bool border = false;
             for (int32_t e = graph.xadj[v]; e < graph.xadj[v + 1] && !border; ++e) {
@@ -184,7 +192,11 @@ int32_t peelHeaviestZones(const RealGraph& graph, const std::vector<char>& fixed
             }
             if (best < 0) continue;
             zone[v] = best;
-            for (const int32_t w : branch) zone[w] = best;
+            vertices[best].push_back(v);
+            for (const int32_t w : branch) {
+                zone[w] = best;
+                vertices[best].push_back(w);
+            }
             moved += 1 + static_cast<int32_t>(branch.size());
             load[heavy] -= weight;
             load[best] += weight;
