@@ -270,7 +270,9 @@ void HeldZones::follow(const std::vector<std::pair<int32_t, int32_t>>& merges) {
 namespace {
 
 // Splits the zones at the positions `merged`, as splitMergedZones says, each told by `action`;
-// a zone with no division left for its next try counts `most_tries` failed splits (0: its own).
+// a zone with no division left for its next try counts `most_tries` failed splits. With
+// `most_tries` 0 the zones are merged ones with their own tries; otherwise heavy ones, of
+// two parts at least.
 std::vector<SplitTrial> splitZones(HeldZones& held, const std::vector<int32_t>& merged, int32_t most_tries,
                                    std::string_view action, const ZoningRequest& zoning, int32_t max_inlets,
                                    int32_t label_offset, SupplyRequest& request, Supply& supply,
@@ -295,7 +297,8 @@ std::vector<SplitTrial> splitZones(HeldZones& held, const std::vector<int32_t>& 
                 area.inner_links.push_back(static_cast<int32_t>(i));
         // The try's part count, and which of its divisions: the next after those tried before
         // with as many parts; fewer parts where none is left.
-        const int32_t most = std::min(held.formed[m], demand_junctions);
+        // A heavy zone as formed is split in two.
+        const int32_t most = std::min(std::max(held.formed[m], most_tries > 0 ? 2 : 1), demand_junctions);
         const int32_t tried = held.failed_splits[m];
         int32_t parts = partsForTry(most, tried);
         int32_t first_try = 0;
@@ -411,10 +414,7 @@ std::vector<SplitTrial> splitHeavyZones(HeldZones& held, const std::vector<int32
     std::vector<SplitTrial> trials;
     for (const int32_t z : heavy) {
         if (tries_left <= 0) break;
-        // A zone as formed counts as two, with their own tries, which splitMergedZones makes
-        // next; beyond them only the ones here.
-        held.formed[z] = std::max(held.formed[z], 2);
-        const int32_t most_tries = splitTries(held.formed[z]) + heavy_split_tries;
+        const int32_t most_tries = (held.formed[z] > 1 ? splitTries(held.formed[z]) : 0) + 1;
         if (held.failed_splits[z] >= most_tries) continue;
         std::vector<SplitTrial> made =
             splitZones(held, {z}, most_tries, text::action_split_heavy, zoning, max_inlets, label_offset, request,

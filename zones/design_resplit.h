@@ -53,14 +53,15 @@ std::vector<SplitTrial> splitMergedZones(HeldZones& held, const ZoningRequest& z
                                          int32_t label_offset, SupplyRequest& request, Supply& supply,
                                          std::vector<std::string>& actions, const std::vector<char>& failing = {});
 
-// Splits of heavy zones beyond a merged zone's own tries, in the design's whole run.
+// Splits of heavy zones in the design's whole run.
 inline constexpr int32_t heavy_split_tries = 4;
 
 // When the design has fewer zones than requested and no merged zone is left to split: each
-// zone of `heavy` (positions, heaviest first) tries the next border in the rank order of
-// splitMergedZones, up to heavy_split_tries beyond a merged zone's own tries, while
-// `tries_left` (for the whole design) lasts; a zone as formed counts as two zones as formed,
-// so that splitMergedZones gives it the tries of a merged zone of two. The splits made, as
+// zone of `heavy` (positions, heaviest first), while `tries_left` (for the whole design)
+// lasts, tries one border more than a merged zone's own tries (a zone as formed: one border),
+// the next in the rank order of splitMergedZones, in two parts where it holds one zone as
+// formed. One border more only: where a heavy zone's first one failed, its next ones failed
+// too on the shared networks, each at the cost of two check rounds. The splits made, as
 // splitMergedZones makes them, to be settled by settleSplits.
 std::vector<SplitTrial> splitHeavyZones(HeldZones& held, const std::vector<int32_t>& heavy, int32_t& tries_left,
                                         const ZoningRequest& zoning, int32_t max_inlets, int32_t label_offset,

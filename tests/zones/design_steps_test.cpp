@@ -359,59 +359,76 @@ struct SourceRow {
     SourceRow& operator=(const SourceRow&) = delete;
 };
 
-TEST(DesignRepair, HeavyZonesSplitInTwoWhileTheirBordersAndTheDesignsTriesLast) {
-    // One zone of eight nodes in a row, fed by its source N0, as formed: it is split as two,
-    // fed as a tree; a split that fails is merged back to the zone as it was and the next
-    // border is tried, until its borders or the design's tries are spent.
+TEST(DesignRepair, HeavyZonesTryOneBorderMoreWhileTheDesignsTriesLast) {
+    // Zones of eight nodes in a row fed by a source at N0, or two such rows side by side.
     const SourceRow row(8);
     const SupplyRequest whole_request = supplyRequest(row.model, row.base, std::vector<int32_t>(8, 0), {1});
     const Supply whole_supply = planSupply(whole_request);
     std::vector<std::string> actions;
 
+    // A zone as formed is split in two, fed as a tree; the split stays when the check passes.
     SupplyRequest request = whole_request;
     Supply supply = whole_supply;
     HeldZones held(1);
     int32_t tries_left = heavy_split_tries;
     EXPECT_TRUE(splitHeavyZones(held, {}, tries_left, row.zoning, 2, 1, request, supply, actions).empty());
     EXPECT_EQ(tries_left, heavy_split_tries);
-
     std::vector<SplitTrial> trials = splitHeavyZones(held, {0}, tries_left, row.zoning, 2, 1, request, supply, actions);
     ASSERT_EQ(trials.size(), 1u);
+    EXPECT_EQ(actions.back(), "zone 1, above the balance bound, split into zones 1 and 2");
     EXPECT_EQ(tries_left, heavy_split_tries - 1);
     EXPECT_EQ(request.zone_count, 2);
     EXPECT_EQ(request.zone[0], 0) << "the part with the source keeps the position";
     expectSupplyTree(row.adjacency, request, supply);
-    // The check passes: the split stays.
     EXPECT_FALSE(settleSplits(held, trials, {0, 0}, 1, request, supply, actions));
     EXPECT_EQ(request.zone_count, 2);
+    EXPECT_EQ(held.formed, (std::vector<int32_t>{1, 1}));
 
-    // The far part fails every time: merged back to exactly the zone as it was; each try takes
-    // one of the design's, whichever zone it is.
+    // Its far part fails: merged back to exactly the zone as it was, which tries no other border.
     request = whole_request;
     supply = whole_supply;
     held = HeldZones(1);
-    tries_left = heavy_split_tries;
+    trials = splitHeavyZones(held, {0}, tries_left, row.zoning, 2, 1, request, supply, actions);
+    ASSERT_EQ(trials.size(), 1u);
+    EXPECT_TRUE(settleSplits(held, trials, {0, 1}, 1, request, supply, actions));
+    EXPECT_EQ(request.zone, whole_request.zone);
+    EXPECT_EQ(supply.inlets, whole_supply.inlets);
+    EXPECT_EQ(supply.role, whole_supply.role);
+    EXPECT_TRUE(splitHeavyZones(held, {0}, tries_left, row.zoning, 2, 1, request, supply, actions).empty());
+    EXPECT_TRUE(splitMergedZones(held, row.zoning, 2, 1, request, supply, actions).empty());
+
+    // A merged zone of two whose own two tries failed tries the third border in rank order.
+    held = HeldZones(1);
+    held.formed[0] = 2;
     std::vector<std::vector<int32_t>> borders;
-    for (int attempt = 0; attempt <= heavy_split_tries; ++attempt) {
-        trials = splitHeavyZones(held, {0}, tries_left, row.zoning, 2, 1, request, supply, actions);
-        if (trials.empty()) break;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        trials = splitMergedZones(held, row.zoning, 2, 1, request, supply, actions);
+        ASSERT_EQ(trials.size(), 1u);
         borders.push_back(request.zone);
         EXPECT_TRUE(settleSplits(held, trials, {0, 1}, 1, request, supply, actions));
-        EXPECT_EQ(request.zone, whole_request.zone);
-        EXPECT_EQ(supply.inlets, whole_supply.inlets);
-        EXPECT_EQ(supply.role, whole_supply.role);
     }
-    // Along a row of eight only a few borders are distinct; when they are spent, so is the zone.
-    EXPECT_GE(borders.size(), 2u);
-    EXPECT_EQ(tries_left, heavy_split_tries - static_cast<int32_t>(borders.size()));
-    for (size_t i = 1; i < borders.size(); ++i) EXPECT_NE(borders[i], borders[i - 1]) << "a new border each try";
-    EXPECT_TRUE(splitHeavyZones(held, {0}, tries_left, row.zoning, 2, 1, request, supply, actions).empty());
-
-    // With the design's tries spent, nothing is split.
-    held = HeldZones(1);
-    tries_left = 0;
+    tries_left = 1;
+    trials = splitHeavyZones(held, {0}, tries_left, row.zoning, 2, 1, request, supply, actions);
+    if (!trials.empty()) {
+        EXPECT_NE(request.zone, borders[0]);
+        EXPECT_NE(request.zone, borders[1]);
+        EXPECT_TRUE(settleSplits(held, trials, {0, 1}, 1, request, supply, actions));
+    }
     EXPECT_TRUE(splitHeavyZones(held, {0}, tries_left, row.zoning, 2, 1, request, supply, actions).empty());
     EXPECT_EQ(request.zone, whole_request.zone);
+
+    // Two heavy zones and one try left: the first of them only.
+    const SupplyRequest two_rows = supplyRequest(row.model, row.base, {0, 0, 0, 0, 1, 1, 1, 1}, {1, 0});
+    request = two_rows;
+    supply = planSupply(request);
+    held = HeldZones(2);
+    tries_left = 1;
+    trials = splitHeavyZones(held, {1, 0}, tries_left, row.zoning, 2, 1, request, supply, actions);
+    ASSERT_EQ(trials.size(), 1u);
+    EXPECT_EQ(trials[0].parts[0], 1);
+    EXPECT_EQ(tries_left, 0);
+    for (int32_t v = 0; v < 4; ++v) EXPECT_EQ(request.zone[v], 0) << v;
+    expectSupplyTree(row.adjacency, request, supply);
 }
 
 TEST(DesignRepair, AZoneMergedFromThreeSplitsIntoThreeAndKeepsThePartsThatPass) {
