@@ -53,82 +53,84 @@ void putBackWhereApart(const NodeAdjacency& adjacency, const std::vector<int32_t
     }
 }
 
-// Marks that are cleared all at once by moving to a new stamp.
-struct Marks {
-    std::vector<int32_t> stamp;
-    int32_t now = 0;
-    explicit Marks(size_t count) : stamp(count, 0) {}
-    int32_t next() { return ++now; }
-};
-
 // The vertices that must leave v's zone with v for what stays to be one piece: none when it
-// stays whole without v (a search from one of v's neighbours in the zone that ends once it has
-// met all the others); else every piece of the zone without v but the one that holds the
-// fixed vertices, or the heaviest where none does. False when fixed vertices lie in two pieces.
-bool branchOf(const RealGraph& graph, const std::vector<int32_t>& zone, const std::vector<char>& fixed, int32_t v,
-              Marks& marks, std::vector<int32_t>& branch) {
+// stays whole without v; else every piece of the zone without v but the largest. The pieces
+// are searched from v's neighbours in the zone side by side, a vertex at a time each, and the
+// searches that meet join; it ends when one search is left (v holds nothing apart) or all but
+// one have found their whole piece, which are then the branch. So the work is that of the
+// branch, not of the zone. False when v is all of its zone.
+bool branchOf(const RealGraph& graph, const std::vector<int32_t>& zone, int32_t v, std::vector<int32_t>& seen_by,
+              std::vector<int32_t>& branch) {
     branch.clear();
     const int32_t own = zone[v];
-    std::vector<int32_t>& mark = marks.stamp;
-    const int32_t wanted_stamp = marks.next();
-    std::vector<int32_t> neighbours;
+    std::vector<std::vector<int32_t>> found;  // per search, the vertices it has met, in order
     for (int32_t e = graph.xadj[v]; e < graph.xadj[v + 1]; ++e) {
         const int32_t w = graph.adjncy[e];
-        if (zone[w] != own || w == v || mark[w] == wanted_stamp) continue;
-        mark[w] = wanted_stamp;
-        neighbours.push_back(w);
+        if (zone[w] != own || w == v || seen_by[w] >= 0) continue;
+        seen_by[w] = static_cast<int32_t>(found.size());
+        found.push_back({w});
     }
-    if (neighbours.size() <= 1) return !neighbours.empty();
-    const int32_t seen_stamp = marks.next();
-    std::vector<int32_t> queue = {neighbours[0]};
-    mark[neighbours[0]] = seen_stamp;
-    mark[v] = seen_stamp;
-    size_t found = 1;
-    for (size_t head = 0; head < queue.size() && found < neighbours.size(); ++head)
-        for (int32_t e = graph.xadj[queue[head]]; e < graph.xadj[queue[head] + 1]; ++e) {
-            const int32_t w = graph.adjncy[e];
-            if (zone[w] != own || mark[w] == seen_stamp) continue;
-            found += mark[w] == wanted_stamp;
-            mark[w] = seen_stamp;
-            queue.push_back(w);
-        }
-    if (found == neighbours.size()) return true;
-    // v holds the zone together: its pieces without v, each searched whole.
-    const int32_t piece_stamp = marks.next();
-    mark[v] = piece_stamp;
-    std::vector<std::vector<int32_t>> pieces;
-    for (const int32_t start : neighbours) {
-        if (mark[start] == piece_stamp) continue;
-        std::vector<int32_t> piece = {start};
-        mark[start] = piece_stamp;
-        for (size_t head = 0; head < piece.size(); ++head)
-            for (int32_t e = graph.xadj[piece[head]]; e < graph.xadj[piece[head] + 1]; ++e) {
+    const size_t searches = found.size();
+    const auto clear = [&] {
+        for (const std::vector<int32_t>& list : found)
+            for (const int32_t w : list) seen_by[w] = -1;
+    };
+    if (searches <= 1) {
+        clear();
+        return searches == 1;
+    }
+    seen_by[v] = static_cast<int32_t>(searches);  // met by none
+    std::vector<int32_t> group(searches);
+    for (size_t i = 0; i < searches; ++i) group[i] = static_cast<int32_t>(i);
+    const auto root = [&](int32_t i) {
+        while (group[i] != i) i = group[i] = group[group[i]];
+        return i;
+    };
+    std::vector<size_t> head(searches, 0);
+    std::vector<int32_t> live(searches, 1);  // per group: its searches still going
+    size_t groups = searches;
+    size_t live_groups = searches;
+    while (groups > 1 && live_groups > 1) {
+        for (size_t i = 0; i < searches && groups > 1 && live_groups > 1; ++i) {
+            if (head[i] == found[i].size()) continue;
+            const int32_t u = found[i][head[i]++];
+            for (int32_t e = graph.xadj[u]; e < graph.xadj[u + 1]; ++e) {
                 const int32_t w = graph.adjncy[e];
-                if (zone[w] != own || mark[w] == piece_stamp) continue;
-                mark[w] = piece_stamp;
-                piece.push_back(w);
+                if (zone[w] != own || w == v) continue;
+                if (seen_by[w] < 0) {
+                    seen_by[w] = static_cast<int32_t>(i);
+                    found[i].push_back(w);
+                    continue;
+                }
+                const int32_t a = root(static_cast<int32_t>(i));
+                const int32_t b = root(seen_by[w]);
+                if (a == b) continue;
+                group[b] = a;
+                --groups;
+                const bool a_live = live[a] > 0;
+                const bool b_live = live[b] > 0;
+                live[a] += live[b];
+                live_groups -= a_live && b_live ? 1 : 0;
             }
-        pieces.push_back(std::move(piece));
-    }
-    int32_t stays = -1;
-    double stays_weight = 0.0;
-    bool stays_fixed = false;
-    for (size_t p = 0; p < pieces.size(); ++p) {
-        double weight = 0.0;
-        bool holds_fixed = false;
-        for (const int32_t w : pieces[p]) {
-            weight += graph.vertex_weight[w];
-            holds_fixed = holds_fixed || fixed[w];
-        }
-        if (holds_fixed && stays_fixed) return false;
-        if (stays < 0 || (holds_fixed && !stays_fixed) || (holds_fixed == stays_fixed && weight > stays_weight)) {
-            stays = static_cast<int32_t>(p);
-            stays_weight = weight;
-            stays_fixed = holds_fixed;
+            if (head[i] == found[i].size() && --live[root(static_cast<int32_t>(i))] == 0) --live_groups;
         }
     }
-    for (size_t p = 0; p < pieces.size(); ++p)
-        if (static_cast<int32_t>(p) != stays) branch.insert(branch.end(), pieces[p].begin(), pieces[p].end());
+    seen_by[v] = -1;
+    if (groups > 1) {
+        // The piece that stays: the one still searched, else the largest found.
+        std::vector<size_t> size(searches, 0);
+        for (size_t i = 0; i < searches; ++i) size[root(static_cast<int32_t>(i))] += found[i].size();
+        int32_t stays = -1;
+        for (size_t i = 0; i < searches; ++i) {
+            const int32_t r = root(static_cast<int32_t>(i));
+            if (stays < 0 || (live[r] > 0 && live[stays] == 0) ||
+                ((live[r] > 0) == (live[stays] > 0) && size[r] > size[stays]))
+                stays = r;
+        }
+        for (size_t i = 0; i < searches; ++i)
+            if (root(static_cast<int32_t>(i)) != stays) branch.insert(branch.end(), found[i].begin(), found[i].end());
+    }
+    clear();
     return true;
 }
 
@@ -143,7 +145,7 @@ int32_t peelHeaviestZones(const RealGraph& graph, const std::vector<char>& fixed
     // Each zone's vertices; one that left is dropped when its old zone is gone through next.
     std::vector<std::vector<int32_t>> vertices(zone_count);
     for (size_t i = 0; i < zone.size(); ++i) vertices[zone[i]].push_back(static_cast<int32_t>(i));
-    Marks marks(zone.size());
+    std::vector<int32_t> seen_by(zone.size(), -1);
     std::vector<int32_t> branch;
     // The moves end on their own; this bounds them to as many as there are vertices, which
     // the design's zonings need by far less.
@@ -168,7 +170,7 @@ int32_t peelHeaviestZones(const RealGraph& graph, const std::vector<char>& fixed
                 const int32_t z = zone[graph.adjncy[e]];
                 border = z != heavy && district[z];
             }
-            if (!border || !branchOf(graph, zone, fixed, v, marks, branch)) continue;
+            if (!border || !branchOf(graph, zone, v, seen_by, branch)) continue;
             double weight = graph.vertex_weight[v];
             bool movable = true;
             for (const int32_t w : branch) {

@@ -32,10 +32,9 @@ int32_t balanceDesignZones(const ZoningRequest& zoning, bool has_trunk, int32_t 
 
 // Vertices of demand leave the heaviest zone while it is above `limit`, each with the branch
 // that only it holds to the zone (every piece the zone would fall into without it but the
-// one that holds the fixed vertices, or the heaviest where none does), to its lightest
-// neighbouring zone marked in `district` (the more strongly linked on ties) that they leave
-// lighter than the heaviest was; vertices marked `fixed` stay, and so does a vertex whose
-// zone would fall apart into pieces of fixed ones. A neighbour taken above the limit gives on
+// largest, found by searches whose work is that of the branch), to its lightest neighbouring
+// zone marked in `district` (the more strongly linked on ties) that they leave lighter than
+// the heaviest was; vertices marked `fixed` stay, and so does a vertex whose branch holds one. A neighbour taken above the limit gives on
 // in turn, so weight passes along chains of zones around the fixed vertices; the heaviest
 // zone that still has something to give goes first. Every move lowers the sum of the squared
 // loads, so the moves end; none makes the heaviest zone heavier. `zone` per vertex,
