@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <future>
+#include <utility>
 
 #include "app/messages.h"
 #include "base/beside.h"
@@ -100,7 +101,9 @@ RunStatus runPhases(Run& run, Console& console) {
     run.session.startOpening(run.parameters.input_name, run.beside, true);
     buildSectionKeywords(*run.network);
     status.failures += readNetworkSections(run.input, *run.network, console);
-    run.input = NetworkInput();
+    // Moved out rather than assigned an empty input: a string assigned a short one keeps its
+    // buffer, and so would the file's whole text.
+    std::exchange(run.input, NetworkInput());
     // The copy lets go of the tables once it is made: the graph phase lets go of them too.
     std::future<TextOutput> network_copy = startBeside(
         run.beside, [name = run.names.network_copy_name, network = run.network]() mutable {
