@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/identifier_index.h"
+#include "graph/compact_id.h"
 
 namespace wdn {
 
@@ -17,7 +18,7 @@ inline constexpr int32_t link_type_pump = 103;
 
 // One per coordinate record, in the same order.
 struct Vertex {
-    std::string id;
+    CompactId id;
     int32_t type = 0;  // 0 when no junction, reservoir or tank has the identifier
     int32_t zone = 0;
     float connected_half_length = 0.0f;
@@ -29,13 +30,13 @@ struct Vertex {
 
 // Pipes, then pumps, then valves.
 struct Edge {
-    std::string id;
-    std::string start_id;
-    std::string end_id;
+    CompactId id;
+    CompactId start_id;
+    CompactId end_id;
     double length = 0.0;  // 0 for pumps and valves
     double diameter = 0.0;
-    int32_t type = 0;
     double flow = 0.0;
+    int32_t type = 0;
 };
 
 struct AdjacencyEntry {
@@ -55,7 +56,8 @@ struct GraphTables {
     // Lookups done once: the first vertex of each identifier (for findVertex) and, for every
     // vertex, the first vertex with its identifier (itself unless the identifier repeats),
     // both built with the tables; findVertex of every edge's start_id and end_id, two per
-    // edge, resolved by buildAdjacencyLists.
+    // edge, resolved by buildAdjacencyLists. The index and the first vertices are released
+    // with the adjacency lists once the arrays are built (findVertex then scans).
     IdentifierIndex vertex_index;
     std::vector<int32_t> first_vertex;
     std::vector<int32_t> edge_end_vertices;

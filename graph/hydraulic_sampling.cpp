@@ -54,8 +54,8 @@ Status sampleHydraulics(const std::string& input_name, GraphTables& graph, Engin
     }
     SampledTotals totals;
     const Status sampled = session.sampleTotals(
-        graph.edges.size(), [&graph](size_t e) -> const std::string& { return graph.edges[e].id; },
-        graph.vertices.size(), [&graph](size_t v) -> const std::string& { return graph.vertices[v].id; }, step_seen,
+        graph.edges.size(), [&graph](size_t e) { return graph.edges[e].id.view(); },
+        graph.vertices.size(), [&graph](size_t v) { return graph.vertices[v].id.view(); }, step_seen,
         totals);
     endProgress(console, progress);
     for (size_t e = 0; e < graph.edges.size(); ++e) graph.edges[e].flow = totals.link_flow[e];
@@ -68,9 +68,11 @@ Status sampleHydraulics(const std::string& input_name, GraphTables& graph, Engin
 Status buildGraphArrays(const RunParameters& parameters, GraphTables& graph, GraphArrays& arrays,
                         EngineSession& session, Console& console) {
     const ArrayFormCounts counts = buildArrayForms(graph, parameters.edge_weight_type, arrays);
-    // Nothing reads the lists after the arrays: released before the engine's run, which
-    // takes the most memory.
+    // Nothing reads the lists and the lookups after the arrays (the link ends are resolved):
+    // released before the engine's run, which takes the most memory.
     graph.adjacency = AdjacencyLists();
+    graph.vertex_index = IdentifierIndex();
+    graph.first_vertex = std::vector<int32_t>();
     returnFreedMemory();
     const Status sampling = sampleHydraulics(parameters.input_name, graph, session, console);
     if (!sampling.ok()) return sampling;

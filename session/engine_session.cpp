@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -29,14 +30,14 @@ struct IndexFinder {
     int count;
     int previous = 0;
 
-    int find(const std::string& id, int& index) {
+    int find(std::string_view id, int& index) {
         const int next = previous + 1;
         char engine_id[EN_MAXID + 1];
         if (next <= count && read_id(next, engine_id) == 0 && id == engine_id) {
             index = previous = next;
             return 0;
         }
-        const int code = look_up(id.c_str(), &index);
+        const int code = look_up(std::string(id).c_str(), &index);
         if (code == 0) previous = index;
         return code;
     }
@@ -201,8 +202,10 @@ Status EngineSession::sampleTotals(size_t link_count, const IdentifierAt& link_i
         note(lookup);
         if (lookup != 0) link_indexes[e] = 0;  // its flow stays 0, as a failed value call gives
     }
+    // Half the size with the node's position in 32 bits, which hold every node count the
+    // graph can number; one per junction, alive through the whole run.
     struct JunctionSample {
-        size_t node;
+        uint32_t node;
         int index;
     };
     IndexFinder nodes{ENgetnodeid, ENgetnodeindex, engine_nodes};
@@ -214,7 +217,7 @@ Status EngineSession::sampleTotals(size_t link_count, const IdentifierAt& link_i
         if (lookup != 0) continue;  // a type call on no index would fail and add nothing
         int type = -1;
         note(ENgetnodetype(index, &type));
-        if (type == EN_JUNCTION) junctions.push_back({v, index});
+        if (type == EN_JUNCTION) junctions.push_back({static_cast<uint32_t>(v), index});
     }
 
     // Every step reads all flows and all demands in one call each: on a large network one

@@ -19,8 +19,9 @@ class SeparateEngine;
 // The engine's report file for the network `input_name`.
 std::string reportFileName(std::string_view input_name);
 
-// The engine's identifier of the i-th object asked about.
-using IdentifierAt = std::function<const std::string&(size_t)>;
+// The engine's identifier of the i-th object asked about; it stays in place while the call
+// that asks lasts.
+using IdentifierAt = std::function<std::string_view(size_t)>;
 
 // Told the simulated time and the duration after each hydraulic step.
 using StepSeen = std::function<void(long time, long duration)>;

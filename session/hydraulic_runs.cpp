@@ -95,7 +95,7 @@ Status openZoneEngine(EngineSession& session, const std::string& network_name, c
     view = EngineView{};
     for (size_t n = 0; n < node_count; ++n) {
         int index = 0;
-        if (ENgetnodeindex(node_id(n).c_str(), &index) != 0) index = 0;
+        if (ENgetnodeindex(std::string(node_id(n)).c_str(), &index) != 0) index = 0;
         int type = EN_RESERVOIR;
         if (index > 0) ENgetnodetype(index, &type);
         view.node_index.push_back(index);
@@ -104,7 +104,7 @@ Status openZoneEngine(EngineSession& session, const std::string& network_name, c
     }
     for (size_t l = 0; l < link_count; ++l) {
         int index = 0;
-        if (ENgetlinkindex(link_id(l).c_str(), &index) != 0) index = 0;
+        if (ENgetlinkindex(std::string(link_id(l)).c_str(), &index) != 0) index = 0;
         float status = 1.0f;
         int type = EN_PIPE;
         if (index > 0) {

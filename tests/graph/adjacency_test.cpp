@@ -141,7 +141,7 @@ TEST(AdjacencyLists, AgreeWithTheLiteralScanOnRandomNetworks) {
             }
         }
         const GraphTables graph = graphOf(b.network);
-        const auto scan = [&](const std::string& id) {
+        const auto scan = [&](std::string_view id) {
             for (size_t i = 0; i < graph.vertices.size(); ++i) {
                 if (graph.vertices[i].id == id) return static_cast<int32_t>(i);
             }
@@ -153,8 +153,8 @@ TEST(AdjacencyLists, AgreeWithTheLiteralScanOnRandomNetworks) {
             float half_length = 0.0f;
             for (const Edge& edge : graph.edges) {
                 for (int side = 0; side < 2; ++side) {
-                    const std::string& here = side == 0 ? edge.start_id : edge.end_id;
-                    const std::string& there = side == 0 ? edge.end_id : edge.start_id;
+                    const std::string_view here = side == 0 ? edge.start_id : edge.end_id;
+                    const std::string_view there = side == 0 ? edge.end_id : edge.start_id;
                     if (here != graph.vertices[v].id) continue;
                     half_length += static_cast<float>(static_cast<int32_t>(edge.length / 2.0));
                     expected.push_back({scan(there), edge.diameter});

@@ -49,14 +49,14 @@ Totals independentTotals(const fs::path& input, const GraphTables& graph, const 
         for (size_t e = 0; e < graph.edges.size(); ++e) {
             int index = 0;
             float flow = 0.0f;
-            note(ENgetlinkindex(graph.edges[e].id.c_str(), &index));
+            note(ENgetlinkindex(std::string(graph.edges[e].id.view()).c_str(), &index));
             note(ENgetlinkvalue(index, EN_FLOW, &flow));
             totals.flows[e] += std::fabs(flow);
         }
         for (size_t v = 0; v < graph.vertices.size(); ++v) {
             int index = 0;
             int type = -1;
-            note(ENgetnodeindex(graph.vertices[v].id.c_str(), &index));
+            note(ENgetnodeindex(std::string(graph.vertices[v].id.view()).c_str(), &index));
             note(ENgetnodetype(index, &type));
             if (type != EN_JUNCTION) continue;
             float demand = 0.0f;

@@ -109,8 +109,7 @@ inline BuiltGraph buildGraph(const LinkList& list) {
     const auto n = static_cast<size_t>(list.vertex_count);
     for (size_t v = 0; v < n; ++v) {
         Vertex vertex;
-        vertex.id = "V";  // appended: g++ 12 warns wrongly about "V" + std::to_string(v)
-        vertex.id += std::to_string(v);
+        vertex.id = std::string("V").append(std::to_string(v));  // g++ 12 warns wrongly about "V" + ...
         built.tables.vertices.push_back(vertex);
     }
     std::vector<std::vector<std::array<int32_t, 2>>> lists(n);  // neighbour, weight
