@@ -69,7 +69,7 @@ public:
         (void)registered;
         for (Setting& setting : settings_) {
             if (const char* before = CPLGetThreadLocalConfigOption(setting.key, nullptr)) setting.before = before;
-            CPLSetThreadLocalConfigOption(setting.key, "NO");
+            CPLSetThreadLocalConfigOption(setting.key, setting.value);
         }
     }
     ~GdalWriting() {
@@ -82,9 +82,14 @@ public:
 private:
     struct Setting {
         const char* key;
+        const char* value;
         std::optional<std::string> before;  // none: not set on this thread
     };
-    Setting settings_[2] = {{"GDAL_VALIDATE_CREATION_OPTIONS", std::nullopt}, {"SPATIALITE_LOAD", std::nullopt}};
+    // SQLite's page cache at 1 MB: the GeoPackage is written in one transaction into memory,
+    // and with GDAL's larger cache every page of it was held twice at the commit.
+    Setting settings_[3] = {{"GDAL_VALIDATE_CREATION_OPTIONS", "NO", std::nullopt},
+                            {"SPATIALITE_LOAD", "NO", std::nullopt},
+                            {"OGR_SQLITE_CACHE", "1", std::nullopt}};
 };
 
 struct DatasetClose {
