@@ -150,11 +150,7 @@ ZoneAssessment assessDesign(const Design& d, const ZoneModel& network) {
         a.zones[z].inlets = d.supply.inlets[z];
         for (const int32_t link : d.supply.inlets[z]) a.roles.inlet_of[link] = static_cast<int32_t>(z);
     }
-    for (size_t v = 0; v < a.model.nodes.size(); ++v) {
-        if (a.model.nodes[v].kind != NodeKind::junction) continue;
-        a.zones[a.model.nodes[v].zone].mean_demand += d.before.mean_demand[v];
-        a.zones[a.model.nodes[v].zone].demand_volume += d.before.demand_volume[v];
-    }
+    addRunDemands(a.model, d.before, a.zones);
     a.pairs = countZonePairs(a.model, a.roles);
     a.before = d.before;
     a.after = d.after;
@@ -239,6 +235,7 @@ std::string summaryJson(const Design& d, const ZoneAssessment& a) {
         json += "\n{\"zone\":" + std::to_string(zone.label) + ",\"trunk\":" + jsonBool(d.has_trunk && z == 0) +
                 ",\"junctions\":" + std::to_string(zone.junctions) + ",\"sources\":" + std::to_string(zone.sources()) +
                 ",\"own_source\":" + jsonBool(d.request.root[z]) + ",\"mean_demand\":" + jsonNumber(zone.mean_demand) +
+                ",\"consumer_demand\":" + jsonNumber(zone.consumer_demand) +
                 ",\"fed_by\":" + (d.supply.parent[z] >= 0 ? std::to_string(d.labelOf(d.supply.parent[z])) : "null") +
                 ",\"inlets\":[" + inlets + "],\"boundary_links\":" + std::to_string(zone.boundary_links) +
                 ",\"pieces\":" + std::to_string(zone.components) +
@@ -338,16 +335,16 @@ std::vector<int32_t> heavyZonesBelowCount(const Design& d, const ZoneAssessment&
     for (size_t z = 0; z < a.zones.size(); ++z) {
         if (a.zones[z].junctions == 0 || (d.has_trunk && z == 0)) continue;
         districts.push_back(static_cast<int32_t>(z));
-        total += a.zones[z].mean_demand;
+        total += a.zones[z].consumer_demand;
     }
     const auto count = static_cast<int32_t>(districts.size());
     if (count == 0 || count >= d.requested || !(total > 0.0)) return {};
     const double bound = (1.0 + d.options->balance) * total / count;
     std::stable_sort(districts.begin(), districts.end(),
-                     [&](int32_t x, int32_t y) { return a.zones[x].mean_demand > a.zones[y].mean_demand; });
+                     [&](int32_t x, int32_t y) { return a.zones[x].consumer_demand > a.zones[y].consumer_demand; });
     std::vector<int32_t> heavy;
     for (const int32_t z : districts)
-        if (a.zones[z].mean_demand > bound && static_cast<int32_t>(heavy.size()) < d.requested - count)
+        if (a.zones[z].consumer_demand > bound && static_cast<int32_t>(heavy.size()) < d.requested - count)
             heavy.push_back(z);
     return heavy;
 }

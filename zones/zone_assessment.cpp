@@ -155,6 +155,16 @@ double imbalance(const std::vector<double>& values) {
     return *std::max_element(values.begin(), values.end()) / mean;
 }
 
+void addRunDemands(const ZoneModel& model, const HydraulicResult& run, std::vector<ZoneFigures>& zones) {
+    for (size_t i = 0; i < model.nodes.size(); ++i) {
+        if (model.nodes[i].kind != NodeKind::junction) continue;
+        ZoneFigures& zone = zones[model.nodes[i].zone];
+        zone.mean_demand += run.mean_demand[i];
+        zone.consumer_demand += std::max(run.mean_demand[i], 0.0);
+        zone.demand_volume += run.demand_volume[i];
+    }
+}
+
 std::vector<DemandDelivery> demandDelivery(const ZoneModel& model, const HydraulicResult& run, size_t zone_count) {
     std::vector<DemandDelivery> zones(zone_count);
     for (size_t i = 0; i < model.nodes.size(); ++i) {

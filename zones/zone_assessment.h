@@ -32,6 +32,9 @@ struct ZoneFigures {
     int32_t tanks = 0;
     double base_demand = 0.0;    // junctions' demand fields
     double mean_demand = 0.0;    // first run, junctions
+    // First run, the junctions that ask for water: an inflow (a negative mean demand) is a
+    // source of the zone, not a share of its demand.
+    double consumer_demand = 0.0;
     double demand_volume = 0.0;  // first run, junctions, flow units x hours
     double pipe_length = 0.0;    // pipes inside, plus half of each boundary pipe
     int32_t components = 0;      // of the zone's own subgraph
@@ -101,6 +104,9 @@ struct DemandDelivery {
 };
 
 // Per zone, over the junctions with a positive demand.
+// Adds the run's junction demands (mean, consumer, volume) to their zones.
+void addRunDemands(const ZoneModel& model, const HydraulicResult& run, std::vector<ZoneFigures>& zones);
+
 std::vector<DemandDelivery> demandDelivery(const ZoneModel& model, const HydraulicResult& run, size_t zone_count);
 
 // The figures that the second run gives, per zone, and the zones' checks; a run the engine

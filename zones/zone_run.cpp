@@ -83,14 +83,6 @@ void readNetworkQuietly(NetworkInput& input, NetworkTables& network) {
     readNetworkSections(input, network, dropped);
 }
 
-void addRunDemands(const ZoneModel& model, const HydraulicResult& run, std::vector<ZoneFigures>& zones) {
-    for (size_t i = 0; i < model.nodes.size(); ++i) {
-        if (model.nodes[i].kind != NodeKind::junction) continue;
-        zones[model.nodes[i].zone].mean_demand += run.mean_demand[i];
-        zones[model.nodes[i].zone].demand_volume += run.demand_volume[i];
-    }
-}
-
 // A run that the engine stopped gives no figure: its partial means and minima are dropped
 // once the run has served what it must (the choice of inlets), so that nothing shows them.
 void dropFiguresOfFailedRun(HydraulicResult& run) {
@@ -163,7 +155,7 @@ GlobalFigures globalFigures(const ZoneAssessment& a) {
     for (const ZoneFigures& zone : a.zones) {
         // A zone without a junction (a source that links closed in the file cut off) asks for
         // no water and has nothing to meter: it is no district, and it would lower the mean.
-        if (zone.junctions > 0) demand.push_back(zone.mean_demand);
+        if (zone.junctions > 0) demand.push_back(zone.consumer_demand);
         nodes.push_back(zone.nodes());
         length.push_back(zone.pipe_length);
         g.kept_inlets += static_cast<int32_t>(zone.inlets.size());
@@ -330,7 +322,7 @@ ExitStatus runZoneAssessment(const ZoneOptions& options, Console& console) {
     if (!a.before.completed) {
         dropFiguresOfFailedRun(a.before);
         a.roles.inflow_end = a.before.mean_flow;
-        for (ZoneFigures& zone : a.zones) zone.mean_demand = zone.demand_volume = no_value;
+        for (ZoneFigures& zone : a.zones) zone.mean_demand = zone.consumer_demand = zone.demand_volume = no_value;
     }
     for (const int32_t link : closeLinks(session, view, a.roles.closed)) a.roles.refused[link] = 1;
 

@@ -424,6 +424,17 @@ TEST(ZonesFigures, MeansAreWeightedByTheLengthOfTheSteps) {
     EXPECT_NE(summary.find("\"steps\":4"), std::string::npos);
 }
 
+// A junction with a negative demand is an inflow: the zone holding it asks for the water its
+// other junctions take (10 L/s, as the other zone), not for their sum with the inflow (5 L/s).
+TEST(ZonesFigures, ImbalanceOfDemandLeavesInflowsOut) {
+    TempDir dir;
+    const ProcessResult run = runFixture("zones_inflow_junction.inp", "zones_inflow_junction.nodes.txt", dir, "z");
+    ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+    EXPECT_NEAR(std::atof(summaryValue(run.standard_output, "Imbalance of demand").c_str()), 1.0, 1e-6);
+    const std::string csv = readFile(dir / "z.zones.csv");
+    EXPECT_NEAR(std::atof(csvField(csv, "mean_demand", 1).c_str()), 5.0, 1e-3);
+}
+
 // Both files load with the defaults of pandas.read_csv and json.load, and they agree.
 TEST(ZonesFigures, MachineReadableResultsLoadInPython) {
     TempDir dir;

@@ -64,14 +64,14 @@ TEST_P(DesignOnSharedNetworks, ZonesAreWholeFedAsATreeAndRepeatable) {
     const std::vector<std::string> zones = zoneObjects(readFile(dir / "a.summary.json"));
     ASSERT_FALSE(zones.empty());
     EXPECT_EQ(summaryValue(run.standard_output, "Zones designed"), std::to_string(zones.size()));
-    // The demand imbalance, recomputed: the largest zone's mean demand over the mean of the
-    // zones that hold a junction (a zone of a source alone asks for none).
+    // The demand imbalance, recomputed: the largest zone's consumer demand over the mean of
+    // the zones that hold a junction (a zone of a source alone asks for none).
     double largest = 0.0;
     double total = 0.0;
     int32_t districts = 0;
     for (const std::string& zone : zones) {
         if (std::stoi(jsonValue(zone, "junctions")) == 0) continue;
-        const double demand = std::stod(jsonValue(zone, "mean_demand"));
+        const double demand = std::stod(jsonValue(zone, "consumer_demand"));
         largest = districts == 0 ? demand : std::max(largest, demand);
         total += demand;
         ++districts;
