@@ -160,7 +160,7 @@ void addRunDemands(const ZoneModel& model, const HydraulicResult& run, std::vect
         if (model.nodes[i].kind != NodeKind::junction) continue;
         ZoneFigures& zone = zones[model.nodes[i].zone];
         zone.mean_demand += run.mean_demand[i];
-        zone.consumer_demand += std::max(run.mean_demand[i], 0.0);
+        zone.consumer_demand += std::max(run.mean_requested[i], 0.0);
         zone.demand_volume += run.demand_volume[i];
     }
 }

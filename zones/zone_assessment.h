@@ -32,8 +32,8 @@ struct ZoneFigures {
     int32_t tanks = 0;
     double base_demand = 0.0;    // junctions' demand fields
     double mean_demand = 0.0;    // first run, junctions
-    // First run, the junctions that ask for water: an inflow (a negative mean demand) is a
-    // source of the zone, not a share of its demand.
+    // First run, the demand the junctions ask for, delivered or not (the design balances it):
+    // an inflow (a negative demand) is a source of the zone, not a share of its demand.
     double consumer_demand = 0.0;
     double demand_volume = 0.0;  // first run, junctions, flow units x hours
     double pipe_length = 0.0;    // pipes inside, plus half of each boundary pipe

@@ -424,15 +424,25 @@ TEST(ZonesFigures, MeansAreWeightedByTheLengthOfTheSteps) {
     EXPECT_NE(summary.find("\"steps\":4"), std::string::npos);
 }
 
-// A junction with a negative demand is an inflow: the zone holding it asks for the water its
-// other junctions take (10 L/s, as the other zone), not for their sum with the inflow (5 L/s).
-TEST(ZonesFigures, ImbalanceOfDemandLeavesInflowsOut) {
+// The demand imbalance is of the demand the zones ask for: each fixture's two zones ask for
+// 10 L/s. A junction with a negative demand is an inflow, a source of its zone, not less demand
+// (zone 1's mean demand, the sum with the inflow, is 5 L/s); and where the pressures deliver
+// less than asked (60 %, the far zone least), the zones still ask for the same.
+TEST(ZonesFigures, ImbalanceOfDemandIsOfTheDemandAskedFor) {
+    const struct {
+        const char* network;
+        const char* table;
+    } cases[] = {{"zones_inflow_junction.inp", "zones_inflow_junction.nodes.txt"},
+                 {"zones_demand_not_delivered.inp", "zones_demand_not_delivered.nodes.txt"}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        const ProcessResult run = runFixture(c.network, c.table, dir, "z");
+        ASSERT_EQ(run.exit_status, 0) << c.network << run.standard_error;
+        EXPECT_NEAR(std::atof(summaryValue(run.standard_output, "Imbalance of demand").c_str()), 1.0, 1e-6) << c.network;
+    }
     TempDir dir;
-    const ProcessResult run = runFixture("zones_inflow_junction.inp", "zones_inflow_junction.nodes.txt", dir, "z");
-    ASSERT_EQ(run.exit_status, 0) << run.standard_error;
-    EXPECT_NEAR(std::atof(summaryValue(run.standard_output, "Imbalance of demand").c_str()), 1.0, 1e-6);
-    const std::string csv = readFile(dir / "z.zones.csv");
-    EXPECT_NEAR(std::atof(csvField(csv, "mean_demand", 1).c_str()), 5.0, 1e-3);
+    ASSERT_EQ(runFixture("zones_inflow_junction.inp", "zones_inflow_junction.nodes.txt", dir, "z").exit_status, 0);
+    EXPECT_NEAR(std::atof(csvField(readFile(dir / "z.zones.csv"), "mean_demand", 1).c_str()), 5.0, 1e-3);
 }
 
 // Both files load with the defaults of pandas.read_csv and json.load, and they agree.
