@@ -515,6 +515,8 @@ bool settleSplits(HeldZones& held, std::vector<SplitTrial>& trials, const std::v
             still.part_parent.push_back(feeder < 0 ? -1 : kept_index[feeder]);
         }
         if (!collapses[t]) {
+            // The kept part is fed as the zone was, from a position the merges may have moved.
+            still.parent = supply.parent[still.parts[0]];
             left.push_back(std::move(still));
             continue;
         }

@@ -359,6 +359,36 @@ struct SourceRow {
     SourceRow& operator=(const SourceRow&) = delete;
 };
 
+TEST(DesignRepair, ASplitLeftPendingMergesBackToTheZoneThatFedIt) {
+    // Zones 1 (N0..N7, the source at N0) and 2 (N8..N15) in a row, both split in two: zone 1
+    // into 1 and 3, zone 2 into 2 and 4, zone 2 fed from 3 then. Zone 3 fails and merges back,
+    // which moves 4 to 3; later zone 3 (zone 2's far part) fails, and zone 2 is merged back
+    // whole, fed from zone 1 again.
+    const SourceRow row(16);
+    std::vector<int32_t> zone(16, 0);
+    std::fill(zone.begin() + 8, zone.end(), 1);
+    const SupplyRequest whole_request = supplyRequest(row.model, row.base, zone, {1, 0});
+    const Supply whole_supply = planSupply(whole_request);
+    SupplyRequest request = whole_request;
+    Supply supply = whole_supply;
+    HeldZones held(2);
+    int32_t tries_left = heavy_split_tries;
+    std::vector<std::string> actions;
+    std::vector<SplitTrial> trials = splitHeavyZones(held, {0, 1}, tries_left, row.zoning, 2, 1, request, supply, actions);
+    ASSERT_EQ(trials.size(), 2u);
+    ASSERT_EQ(request.zone_count, 4);
+    expectSupplyTree(row.adjacency, request, supply);
+    EXPECT_TRUE(settleSplits(held, trials, {0, 0, 1, 0}, 1, request, supply, actions));
+    ASSERT_EQ(request.zone_count, 3);
+    ASSERT_EQ(trials.size(), 1u);
+    expectSupplyTree(row.adjacency, request, supply);
+    EXPECT_TRUE(settleSplits(held, trials, {0, 0, 1}, 1, request, supply, actions));
+    EXPECT_EQ(request.zone, whole_request.zone);
+    EXPECT_EQ(supply.parent, whole_supply.parent);
+    EXPECT_EQ(supply.inlets, whole_supply.inlets);
+    expectSupplyTree(row.adjacency, request, supply);
+}
+
 TEST(DesignRepair, HeavyZonesTryOneBorderMoreWhileTheDesignsTriesLast) {
     // Zones of eight nodes in a row fed by a source at N0, or two such rows side by side.
     const SourceRow row(8);
