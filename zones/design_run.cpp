@@ -349,6 +349,22 @@ std::vector<int32_t> heavyZonesBelowCount(const Design& d, const ZoneAssessment&
     return heavy;
 }
 
+// The design that passed the last whole run, with that run's results. Undoing what was tried
+// after it (balancing, splits) often brings it back as it was; its run then stands for the
+// check, which would give the same results, as every run starts from the same initial state.
+struct PassedDesign {
+    int round = 0;  // 0 until a design passes
+    std::vector<int32_t> zone;
+    std::vector<char> root;
+    Supply supply;
+    HydraulicResult after;
+    std::vector<char> reached_after;
+    bool holds(const SupplyRequest& request, const Supply& now) const {
+        return round > 0 && request.zone == zone && request.root == root && now.parent == supply.parent &&
+               now.depth == supply.depth && now.inlets == supply.inlets && now.role == supply.role;
+    }
+};
+
 // Applies the design's closed valves to the engine, reopening those a merge made inner links.
 void applyStatuses(const Design& d, std::vector<char>& closed_now) {
     std::vector<char> wanted(d.supply.role.size(), 0);
@@ -509,6 +525,7 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
     std::vector<int32_t> before_balance;  // the zones before the balancing, until it is checked
     std::vector<char> balance_kept_out;  // per zone position: failed the check of a balancing step
     BorderShifts shifts(options.max_inlets);  // a moved border is judged by a whole run
+    PassedDesign passed;
     ZoneAssessment assessment;
     for (int round = 1;; ++round) {
         progress(std::string(text::progress_check) + std::to_string(round) + "..\n");
@@ -516,7 +533,7 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
         d.reached_after = design_sources.reach(openLinks(d));
         // A round's first part decides it when a zone fails there and the repair changes the
         // design; otherwise the whole run does, and only the whole run passes a design.
-        enum class Outcome { passed, repaired, stuck, undone } outcome = Outcome::stuck;
+        enum class Outcome { passed, passed_before, repaired, stuck, undone } outcome = Outcome::stuck;
         std::string line;
         std::vector<char> failing_first_part;  // empty when the round had no first part
         for (CheckSpan span =
@@ -591,9 +608,21 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
             if (repair.changed) outcome = Outcome::repaired;
             break;
         }
-        if (outcome == Outcome::passed) {
+        if (outcome == Outcome::undone && passed.holds(d.request, d.supply)) {
+            d.after = passed.after;
+            d.reached_after = passed.reached_after;
+            assessment = assessDesign(d, model);
+            d.failing = failingZones(assessment.model, assessment.zones, d.reached_before, d.reached_after,
+                                     CheckSpan::whole_run);
+            line += "; " + actionText(text::action_as_passed, passed.round);
+            outcome = Outcome::passed_before;
+        }
+        if (outcome == Outcome::passed || outcome == Outcome::passed_before) {
             d.infeasible.clear();
-            line += std::string(text::round_passed);
+            if (outcome == Outcome::passed) {
+                line += std::string(text::round_passed);
+                passed = {round, d.request.zone, d.request.root, d.supply, d.after, d.reached_after};
+            }
             // Balancing that holds is kept; none is tried after it.
             if (!before_balance.empty()) balance_step = balance_steps;
             before_balance.clear();
@@ -631,6 +660,13 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
         }
         d.rounds.push_back(line);
     }
+
+    // The saved network holds the final design's valves and the whole duration, also where
+    // the last round's changes were undone without a run.
+    applyStatuses(d, closed_now);
+    engine = setDuration(session, durations.whole);
+    if (!engine.ok()) return engineFailed(engine);
+    passed = {};
 
     progress(text::progress_writing);
     assessment.design_rows = designRows(d, assessment);

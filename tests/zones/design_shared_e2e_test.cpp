@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,49 @@ std::vector<std::string> zoneObjects(const std::string& json) {
     return zones;
 }
 
+// The lines of an .inp section, without the header and comment lines.
+std::vector<std::string> sectionLines(const std::string& inp, const std::string& header) {
+    std::vector<std::string> lines;
+    std::istringstream in(inp);
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == ';') continue;
+        if (line[first] == '[') {
+            inside = line.compare(first, header.size(), header) == 0;
+            continue;
+        }
+        if (inside) lines.push_back(line.substr(first));
+    }
+    return lines;
+}
+
+// The whitespace-separated fields of a line.
+std::vector<std::string> fields(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+// The [TIMES] duration of a network in seconds, from "H", "H:MM" or "H:MM:SS".
+long durationSeconds(const std::string& inp) {
+    for (const std::string& line : sectionLines(inp, "[TIMES]")) {
+        const std::vector<std::string> words = fields(line);
+        if (words.size() < 2) continue;
+        std::string key = words[0];
+        std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::toupper(c); });
+        if (key != "DURATION") continue;
+        long seconds = 0;
+        long unit = 3600;
+        std::istringstream clock(words[1]);
+        for (std::string part; std::getline(clock, part, ':'); unit /= 60) seconds += std::stol(part) * unit;
+        return seconds;
+    }
+    return -1;
+}
+
 struct SharedCase {
     const char* network;
     int zones;
@@ -60,6 +105,30 @@ TEST_P(DesignOnSharedNetworks, ZonesAreWholeFedAsATreeAndRepeatable) {
     ASSERT_EQ(runZones(second, dir.path()).exit_status, 0);
     for (const char* suffix : {".nodes.txt", ".boundary.csv", ".zoned.inp"})
         EXPECT_EQ(readFile(dir / (std::string("a") + suffix)), readFile(dir / (std::string("b") + suffix))) << suffix;
+
+    // The saved network is the final design's: its meters open, its closable boundary pipes
+    // closed, and the network's whole duration.
+    const std::string zoned = readFile(dir / "a.zoned.inp");
+    EXPECT_EQ(durationSeconds(zoned), durationSeconds(readFile(network)));
+    std::map<std::string, bool> pipe_closed;
+    for (const std::string& line : sectionLines(zoned, "[PIPES]")) {
+        const std::vector<std::string> words = fields(line);
+        if (!words.empty()) pipe_closed[words[0]] = words.size() >= 8 && words[7] == "CLOSED";
+    }
+    std::istringstream boundary(readFile(dir / "a.boundary.csv"));
+    std::string row;
+    std::getline(boundary, row);
+    while (std::getline(boundary, row)) {
+        const std::string id = row.substr(0, row.find(','));
+        const std::string role = row.substr(row.find(',', row.find(',', id.size() + 1) + 1) + 1);
+        const auto pipe = pipe_closed.find(id);
+        if (pipe == pipe_closed.end()) continue;
+        if (role.rfind("meter,", 0) == 0) {
+            EXPECT_FALSE(pipe->second) << "meter " << id;
+        } else if (role.rfind("valve,", 0) == 0) {
+            EXPECT_TRUE(pipe->second) << "valve " << id;
+        }
+    }
 
     const std::vector<std::string> zones = zoneObjects(readFile(dir / "a.summary.json"));
     ASSERT_FALSE(zones.empty());
