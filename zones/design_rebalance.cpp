@@ -285,6 +285,30 @@ int32_t balanceDesignZones(const ZoningRequest& zoning, bool has_trunk, int32_t 
     return moves;
 }
 
+void keepOutOfBalance(const std::vector<char>& failing, const Supply& supply, std::vector<char>& kept_out) {
+    const size_t zone_count = supply.parent.size();
+    kept_out.resize(std::max(kept_out.size(), zone_count), 0);
+    std::vector<char> mark(zone_count, 0);
+    for (size_t z = 0; z < failing.size() && z < zone_count; ++z) {
+        if (!failing[z]) continue;
+        // The feeders up to a root; the tree has no loop, and the count bounds the walk anyway.
+        int32_t at = static_cast<int32_t>(z);
+        for (size_t hops = 0; at >= 0 && hops <= zone_count; ++hops) {
+            mark[at] = 1;
+            at = supply.parent[at];
+        }
+    }
+    // The zones fed through a failing one: parents come in no order, so repeat until stable.
+    std::vector<char> below(zone_count, 0);
+    for (size_t z = 0; z < failing.size() && z < zone_count; ++z) below[z] = failing[z];
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (size_t z = 0; z < zone_count; ++z)
+            if (!below[z] && supply.parent[z] >= 0 && below[supply.parent[z]]) below[z] = grew = true;
+    }
+    for (size_t z = 0; z < zone_count; ++z) kept_out[z] |= mark[z] | below[z];
+}
+
 void undoBalance(const std::vector<int32_t>& before, SupplyRequest& request, Supply& supply) {
     request.zone = before;
     assignRoles(request, supply);

@@ -10,7 +10,7 @@ namespace wdn {
 
 // Tries of the balancing after the repair: the first toward the balance bound, each next one
 // (after the check failed the one before) half as far from the heaviest zone's demand, and
-// without the zones that failed that check.
+// without the zones that keepOutOfBalance marks from that check.
 inline constexpr int32_t balance_steps = 3;
 
 // After the repair, once every zone passes: the zoning's balancing and lowering of the cut
@@ -23,7 +23,7 @@ inline constexpr int32_t balance_steps = 3;
 // zone ends heavier than the heaviest was, and the heaviest lighter where it was above the
 // bound. The bound is over the mean of the zones that
 // hold a junction. The zones marked in `kept_out` (per zone position; shorter or empty for
-// none), which failed the check of an earlier step, neither give nor take. The trunk, when
+// none; keepOutOfBalance after a failed step) neither give nor take. The trunk, when
 // there is one, is zone 0 and stays as it is. How many nodes moved (0: nothing taken); the
 // zones as they were go to `before`.
 int32_t balanceDesignZones(const ZoningRequest& zoning, bool has_trunk, int32_t step,
@@ -41,6 +41,13 @@ int32_t balanceDesignZones(const ZoningRequest& zoning, bool has_trunk, int32_t 
 // 0..district.size()-1, each zone one piece. How many times a vertex moved.
 int32_t peelHeaviestZones(const RealGraph& graph, const std::vector<char>& fixed, const std::vector<char>& district,
                           double limit, std::vector<int32_t>& zone);
+
+// After the check of a balancing step failed (`failing` per zone position): the zones that
+// failed, every zone that feeds them up the supply tree and every zone fed through them are
+// marked in `kept_out`, which grows to the zone count; earlier marks stay. A zone's pressure
+// hangs on the water its feeders and the zones it feeds draw through it: a zone kept out
+// alone failed the next step again beside those that took nodes.
+void keepOutOfBalance(const std::vector<char>& failing, const Supply& supply, std::vector<char>& kept_out);
 
 // Puts the zones back as they were before the balancing.
 void undoBalance(const std::vector<int32_t>& before, SupplyRequest& request, Supply& supply);

@@ -523,7 +523,7 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
     int32_t balance_step = 0;  // the next step of the balancing to try
     int32_t heavy_tries_left = heavy_split_tries;  // splits of the heaviest zone beyond its own
     std::vector<int32_t> before_balance;  // the zones before the balancing, until it is checked
-    std::vector<char> balance_kept_out;  // per zone position: failed the check of a balancing step
+    std::vector<char> balance_kept_out;  // per zone position: out of the later balancing steps
     BorderShifts shifts(options.max_inlets);  // a moved border is judged by a whole run
     PassedDesign passed;
     ZoneAssessment assessment;
@@ -569,8 +569,7 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
                          label_offset, d.request, d.supply, undone);
             if (!before_balance.empty()) {
                 undoBalance(before_balance, d.request, d.supply);
-                balance_kept_out.resize(d.failing.size(), 0);
-                for (size_t z = 0; z < d.failing.size(); ++z) balance_kept_out[z] |= d.failing[z];
+                keepOutOfBalance(d.failing, d.supply, balance_kept_out);
                 undone.emplace_back(text::action_unbalance);
             }
             before_balance.clear();

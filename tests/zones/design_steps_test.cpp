@@ -927,6 +927,71 @@ TEST(DesignRepair, EachBalancingStepGoesHalfAsFarAndLeavesInletEndsWhereTheyAre)
     }
 }
 
+TEST(DesignRepair, AfterAFailedBalancingStepTheFailingZonesFeedersAndTheZonesTheyFeedStay) {
+    // Zones fed as 0 -> 1 -> 2 and 0 -> 3 -> 4; marks are added to those of earlier steps.
+    Supply tree;
+    tree.parent = {-1, 0, 1, 0, 3};
+    struct Case {
+        const char* what;
+        std::vector<char> failing, kept_before, kept;
+    };
+    const std::vector<Case> cases = {
+        {"a leaf: its feeders up to the source zone", {0, 0, 1, 0, 0}, {}, {1, 1, 1, 0, 0}},
+        {"a zone between: its feeder and the zone it feeds", {0, 1, 0, 0, 0}, {}, {1, 1, 1, 0, 0}},
+        {"the source zone: every zone it feeds", {1, 0, 0, 0, 0}, {}, {1, 1, 1, 1, 1}},
+        {"none failing: nothing", {0, 0, 0, 0, 0}, {}, {0, 0, 0, 0, 0}},
+        {"marks of an earlier step stay", {0, 0, 0, 0, 1}, {0, 0, 1}, {1, 0, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        std::vector<char> kept = c.kept_before;
+        keepOutOfBalance(c.failing, tree, kept);
+        EXPECT_EQ(kept, c.kept) << c.what;
+    }
+
+    // N0 (source) - N1 - ... - N8 in a row, with N3 - N5 and N2 - N4 besides, every junction
+    // of demand 1: zone 0 = N0..N4 holds 4, zone 1 = N5, N6 is fed over L4 and feeds zone
+    // 2 = N7, N8 over L6. Zone 0 can give N3 to zone 1. When zone 2 failed the check of a
+    // step, zone 1, which carries its water, takes nothing in the next.
+    std::vector<std::tuple<int, int, double>> pipes;
+    for (int v = 0; v < 8; ++v) pipes.emplace_back(v, v + 1, 1.0);
+    pipes.emplace_back(3, 5, 1.0);
+    pipes.emplace_back(2, 4, 1.0);
+    const ZoneModel model = chain(9, pipes);
+    DesignBase base;
+    base.mean_flow = {8, 7, 5, 3, 3, 2, 1, 0.5, 1, 1};
+    base.source = {1, 0, 0, 0, 0, 0, 0, 0, 0};
+    const NodeAdjacency adjacency = nodeAdjacency(model, std::vector<char>(model.links.size(), 1));
+    const ZoningRequest zoning = zoningRequest(adjacency, model.links.size(), {0, 1, 1, 1, 1, 1, 1, 1, 1});
+    const std::vector<int32_t> formed = {0, 0, 0, 0, 0, 1, 1, 2, 2};
+    struct Step {
+        const char* what;
+        std::vector<char> kept_out;
+        std::vector<int32_t> zone;
+    };
+    std::vector<char> failing_leaf;
+    SupplyRequest planned_request = supplyRequest(model, base, formed, {1, 0, 0});
+    const Supply planned = planSupply(planned_request);
+    ASSERT_EQ(planned.parent, (std::vector<int32_t>{-1, 0, 1}));
+    ASSERT_EQ(planned.inlets[1], (std::vector<int32_t>{4}));
+    keepOutOfBalance({0, 0, 1}, planned, failing_leaf);
+    const std::vector<Step> steps = {
+        {"nothing kept out", {}, {0, 0, 0, 1, 0, 1, 1, 2, 2}},
+        {"the failing zone alone kept out", {0, 0, 1}, {0, 0, 0, 1, 0, 1, 1, 2, 2}},
+        {"the failing zone and its feeders kept out", failing_leaf, formed},
+    };
+    for (const Step& step : steps) {
+        SupplyRequest request = planned_request;
+        Supply supply = planned;
+        std::vector<int32_t> before;
+        const int32_t moves = balanceDesignZones(zoning, false, 1, step.kept_out, request, supply, before);
+        EXPECT_EQ(request.zone, step.zone) << step.what;
+        EXPECT_EQ(moves > 0, step.zone != formed) << step.what;
+        EXPECT_TRUE(zonesWhole(request, adjacency)) << step.what;
+        EXPECT_EQ(supply.inlets, planned.inlets) << step.what;
+        EXPECT_EQ(supply.parent, planned.parent) << step.what;
+    }
+}
+
 TEST(DesignSize, TheSizeRangeChoosesTheNumberOfZones) {
     struct Case {
         int32_t junctions, min, max, expected;
