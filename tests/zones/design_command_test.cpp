@@ -231,6 +231,18 @@ TEST(DesignCommand, ASourceZoneFedOverALoopThroughItsNeighbourGivesItTheCutOffJu
     const auto rows = csvRows(readFile(dir / "net.boundary.csv"));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2][0] + " " + rows[2][1] + ">" + rows[2][2], "PM 1>2") << "fed from the reservoir's zone";
+
+    // The balancing then moves a node, which the check fails; undone, the design is the one
+    // that passed, whose run stands for it: no fourth round, and the saved network has the
+    // design's valve closed, not the balanced border's.
+    EXPECT_NE(out.find("Check round: 3: failing zones 1; the moves toward the balance undone; the design as it "
+                       "passed round 2\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(summaryValue(out, "Check rounds"), "3");
+    const std::string zoned = readFile(dir / "net.zoned.inp");
+    for (const std::string pipe : {"P0", "P1", "P2", "P3", "P4", "PZF", "PM", "Q1", "Q2", "Q3", "Q4", "PBF"})
+        EXPECT_EQ(pipeSavedClosed(zoned, pipe), pipe == "PZF") << pipe;
     expectSameDesignAgain(design, dir);
 }
 
