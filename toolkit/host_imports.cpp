@@ -28,10 +28,10 @@
 #include <vector>
 
 #include "base/output_file.h"
-#include "toolkit/adjacency_pairs.h"
 #include "toolkit/engine.h"
 #include "toolkit/engine_instance.h"
 #include "toolkit/messages.h"
+#include "toolkit/symbolic_factorisation.h"
 #include "toolkit/toolkit_state.h"
 
 struct Z_env_instance_t {
@@ -193,8 +193,7 @@ struct Engine {
     std::vector<TemporaryFile> temporary_files;
     const char* stop_reason = nullptr;
     EngineOutputFailure output_failure;  // the first of the guest's outputs that failed
-    AdjacencyPairs adjacency;     // during the symbolic factorisation only
-    bool adjacency_walk = false;  // the set could not grow: answer by walking the lists
+    FactorisationScratch factorisation;  // during the symbolic factorisation only
     toolkit_state::Toolkit toolkit;
     // A separate engine keeps the outputs it closes under their temporary names instead of
     // putting them in place (SeparateEngine).
@@ -481,7 +480,7 @@ void discardInstance() {
     state.temporary_files.clear();
     state.stop_reason = nullptr;
     state.output_failure = {};
-    state.adjacency.clear();
+    state.factorisation.clear();
     state.created = false;
 }
 
@@ -871,46 +870,40 @@ f64 wdn_host_strtod(Z_epanet_instance_t* instance, u32 text, u32 end) {
     return value;
 }
 
-// EPANET's factorisation asks linked(node, other) only for positive node numbers, and adds
-// the pair both ways (addlink(node, other), addlink(other, node)) exactly when the answer is
-// no; nothing else changes the lists during the pass. So the set holds, for every node whose
-// list was read in, exactly the nodes on that list, and for any other node a part of them:
-// a node's list is read in, from its head, on the first question about it.
-void wdn_adjacency_start(Z_epanet_instance_t*) {
-    host().adjacency.clear();
-    host().adjacency_walk = false;
-}
+// The engine's memory as the factorisation reaches it: bounds read from the instance at every
+// access, since its malloc may grow the memory (and move it, in the checked copy).
+struct FactorisationGuest {
+    Z_epanet_instance_t* instance;
+    u32 (*malloc)(Z_epanet_instance_t*, u32);
 
-void wdn_adjacency_end(Z_epanet_instance_t*) { host().adjacency.clear(); }
+    uint8_t* at(uint64_t address) const {
+        const wasm_rt_memory_t& memory = instance->w2c_memory;
+        if (address + 4 > memory.size) wasm_rt_trap(WASM_RT_TRAP_OOB);
+        return memory.data + address;
+    }
+    uint32_t load(uint64_t address) const {
+        uint32_t value;
+        std::memcpy(&value, at(address), sizeof value);
+        return value;
+    }
+    void store(uint64_t address, uint32_t value) const { std::memcpy(at(address), &value, sizeof value); }
+    uint32_t allocate(uint32_t bytes) const { return malloc(instance, bytes); }
+};
 
-u32 wdn_adjacency_linked(Z_epanet_instance_t*, u32 node, u32 head, u32 other) {
-    // Entries are {int node; int link; struct Sadjlist* next;}.
-    auto next = [](uint32_t entry) {
-        if (!guestRange(entry, 12)) wasm_rt_trap(WASM_RT_TRAP_OOB);
-        return load32(entry + 8);
-    };
-    Engine& state = host();
-    if (!state.adjacency_walk) {
-        try {
-            AdjacencyPairs& pairs = state.adjacency;
-            if (!pairs.listed(node)) {
-                for (uint32_t entry = head; entry != 0; entry = next(entry)) pairs.insert(node, load32(entry));
-                pairs.markListed(node);
-            }
-            if (pairs.contains(node, other)) return 1;
-            pairs.insert(node, other);
-            pairs.insert(other, node);
-            return 0;
-        } catch (const std::bad_alloc&) {
-            // Without memory for the set, the rest of the pass walks the lists as EPANET does.
-            state.adjacency.clear();
-            state.adjacency_walk = true;
-        }
-    }
-    for (uint32_t entry = head; entry != 0; entry = next(entry)) {
-        if (load32(entry) == other) return 1;
-    }
-    return 0;
+u32 wdn_factorize(Z_epanet_instance_t* instance, u32 (*malloc)(Z_epanet_instance_t*, u32), u32 project,
+                  u32 junctions, u32 order, u32 degree, u32 adjlist, u32* coefficients) {
+    FactorisationGuest guest{instance, malloc};
+    FactorisationFrame frame;
+    frame.junctions = junctions;
+    frame.order = order;
+    frame.degree = degree;
+    frame.adjlist = adjlist;
+    frame.coefficient_count = uint64_t{project} + 4656;
+    FactorisationScratch& scratch = host().factorisation;
+    scratch.clear();
+    const bool done = factorize(guest, frame, scratch, *coefficients);
+    scratch.clear();
+    return done ? 1 : 0;
 }
 
 }  // extern "C"

@@ -26,12 +26,14 @@
 //    long double) becomes a call into the host layer, which parses with the C locale; both
 //    round correctly, so every value is the same. The original stays in the file under its
 //    own name for the tests that compare the two.
-// 5. The symbolic factorisation. EPANET's linked(i, j), inlined into the factorisation,
-//    walks node i's unsorted adjacency list for every candidate fill-in: quadratic on looped
-//    networks. The walk becomes a call into the host layer that answers from a set of the
-//    pairs in the lists; the lists themselves, their order and the coefficient count are
-//    built by the guest's own code exactly as before (host_imports.cpp says why the answers
-//    are the same).
+// 5. The symbolic factorisation. EPANET's pass that adds the factor's fill-in to the
+//    adjacency lists (factorize, with growlist, newlink, linked and addlink inlined) asks
+//    for every pair of active neighbours of each eliminated node whether they are linked,
+//    walking an unsorted list each time: quadratic on looped networks, and a translated
+//    loop of cache misses. The whole pass becomes one call into the host layer, which runs
+//    it natively on the same lists in guest memory, with the guest's own malloc for the
+//    new entries, called in the same order (toolkit/symbolic_factorisation.h says why the
+//    lists, their order, the coefficient count and the degrees come out the same).
 // 6. The checked copy. ENGINE_checked_names.h renames every function the translation defines
 //    for outside use (and the memory allocation it calls), so that toolkit/engine_checked.c can
 //    compile the same file a second time with explicit bounds checks beside the first.
@@ -318,88 +320,90 @@ bool hostStrtod(std::vector<std::string>& lines) {
 
 // createsparse's factorize with growlist, newlink, linked and addlink inlined: the project in
 // the first parameter (its fields at their pinned offsets: Njuncs, Adjlist, Ncoeffs at 4656,
-// Order at 4660), degree[] from calloc, one pass over the junctions in Order. The loop over
-// node inode's list that compares each entry with node gives way to the host's answer; the
-// list head and cursor are still read and set as before (the cursor is written again before
-// any use on every path out). The pass is framed by start and end calls on both of its ways
-// out (done, out of memory).
+// Order at 4660), degree[] from calloc, one pass over the junctions in Order. The pass goes,
+// and the host's takes its place with the same data: the project, the junction count, Order,
+// degree[], Adjlist, the coefficient count (a local, stored at 4656 on every change) and the
+// translation's own malloc; its failure takes the pass's own way out. After the pass the
+// count is the only one of the pass's locals read before it is set again: the lines after it
+// (matched here) read the count and set the cursor, the adjacency array and two of the
+// offsets, and every other local of the pass is set again before any use on every path that
+// follows, as read in this translation; the matched lines pin it.
 const char* const factorize_patch = R"PATCH(
      w2c_i0 = @project@;
      w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0) + 4660u);
      @order@ = w2c_i0;
      w2c_i0 = 1u;
      @k@ = w2c_i0;
-+    wdn_adjacency_start(instance);
-     @junction_loop@: 
-       w2c_i0 = @adjlist@;
-       w2c_i1 = @order@;
-       w2c_i2 = @k@;
-       w2c_i3 = 2u;
-       w2c_i2 <<= (w2c_i3 & 31);
-       w2c_i1 += w2c_i2;
-       w2c_i1 = i32_load(&instance->w2c_memory, (u64)(w2c_i1));
-       w2c_i2 = 2u;
-       w2c_i1 <<= (w2c_i2 & 31);
-       @knode_offset@ = w2c_i1;
-       w2c_i0 += w2c_i1;
-       w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0));
-       @alink@ = w2c_i0;
-       if (w2c_i0) {
-         @growlist_loop@: 
-           w2c_i0 = @alink@;
-           w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0));
-           @inode@ = w2c_i0;
-           w2c_i1 = 0u;
-           w2c_i0 = (u32)((s32)w2c_i0 <= (s32)w2c_i1);
-           if (w2c_i0) {goto @growlist_next@;}
-           w2c_i0 = @degree@;
-           w2c_i1 = @inode@;
-           w2c_i2 = 2u;
-           w2c_i1 <<= (w2c_i2 & 31);
-           @node@ = w2c_i1;
-           w2c_i0 += w2c_i1;
-           @inode_degree@ = w2c_i0;
-           w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0));
-           @cursor@ = w2c_i0;
-           w2c_i1 = 0u;
-           w2c_i0 = (u32)((s32)w2c_i0 <= (s32)w2c_i1);
-           if (w2c_i0) {goto @growlist_next@;}
-           w2c_i0 = @inode_degree@;
-           w2c_i1 = @cursor@;
-           w2c_i2 = 1u;
-           w2c_i1 -= w2c_i2;
-           i32_store(&instance->w2c_memory, (u64)(w2c_i0), w2c_i1);
-           w2c_i0 = @alink@;
-           w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0) + 8u);
-           @blink@ = w2c_i0;
-           w2c_i0 = !(w2c_i0);
-           if (w2c_i0) {goto @growlist_next@;}
-           w2c_i0 = @node@;
-           w2c_i1 = @adjlist@;
-           w2c_i0 += w2c_i1;
-           @inode_list@ = w2c_i0;
-           @newlink_loop@: 
-             w2c_i0 = @blink@;
-             w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0));
-             @node@ = w2c_i0;
-             w2c_i1 = 0u;
-             w2c_i0 = (u32)((s32)w2c_i0 <= (s32)w2c_i1);
-             if (w2c_i0) {goto @newlink_next@;}
-             w2c_i0 = @degree@;
-             w2c_i1 = @node@;
-             w2c_i2 = 2u;
-             w2c_i1 <<= (w2c_i2 & 31);
-             @jnode_offset@ = w2c_i1;
-             w2c_i0 += w2c_i1;
-             @jnode_degree@ = w2c_i0;
-             w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0));
-             w2c_i1 = 0u;
-             w2c_i0 = (u32)((s32)w2c_i0 <= (s32)w2c_i1);
-             if (w2c_i0) {goto @newlink_next@;}
-             w2c_i0 = @inode_list@;
-             w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0));
-             @head@ = w2c_i0;
-             @cursor@ = w2c_i0;
+-    @junction_loop@: 
+-      w2c_i0 = @adjlist@;
+-      w2c_i1 = @order@;
+-      w2c_i2 = @k@;
+-      w2c_i3 = 2u;
+-      w2c_i2 <<= (w2c_i3 & 31);
+-      w2c_i1 += w2c_i2;
+-      w2c_i1 = i32_load(&instance->w2c_memory, (u64)(w2c_i1));
+-      w2c_i2 = 2u;
+-      w2c_i1 <<= (w2c_i2 & 31);
+-      @knode_offset@ = w2c_i1;
+-      w2c_i0 += w2c_i1;
+-      w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0));
+-      @alink@ = w2c_i0;
+-      if (w2c_i0) {
+-        @growlist_loop@: 
+-          w2c_i0 = @alink@;
+-          w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0));
+-          @inode@ = w2c_i0;
+-          w2c_i1 = 0u;
+-          w2c_i0 = (u32)((s32)w2c_i0 <= (s32)w2c_i1);
+-          if (w2c_i0) {goto @growlist_next@;}
+-          w2c_i0 = @degree@;
+-          w2c_i1 = @inode@;
+-          w2c_i2 = 2u;
+-          w2c_i1 <<= (w2c_i2 & 31);
+-          @node@ = w2c_i1;
+-          w2c_i0 += w2c_i1;
+-          @inode_degree@ = w2c_i0;
+-          w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0));
+-          @cursor@ = w2c_i0;
+-          w2c_i1 = 0u;
+-          w2c_i0 = (u32)((s32)w2c_i0 <= (s32)w2c_i1);
+-          if (w2c_i0) {goto @growlist_next@;}
+-          w2c_i0 = @inode_degree@;
+-          w2c_i1 = @cursor@;
+-          w2c_i2 = 1u;
+-          w2c_i1 -= w2c_i2;
+-          i32_store(&instance->w2c_memory, (u64)(w2c_i0), w2c_i1);
+-          w2c_i0 = @alink@;
+-          w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0) + 8u);
+-          @blink@ = w2c_i0;
+-          w2c_i0 = !(w2c_i0);
+-          if (w2c_i0) {goto @growlist_next@;}
+-          w2c_i0 = @node@;
+-          w2c_i1 = @adjlist@;
+-          w2c_i0 += w2c_i1;
+-          @inode_list@ = w2c_i0;
+-          @newlink_loop@: 
+-            w2c_i0 = @blink@;
+-            w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0));
+-            @node@ = w2c_i0;
+-            w2c_i1 = 0u;
+-            w2c_i0 = (u32)((s32)w2c_i0 <= (s32)w2c_i1);
+-            if (w2c_i0) {goto @newlink_next@;}
+-            w2c_i0 = @degree@;
+-            w2c_i1 = @node@;
+-            w2c_i2 = 2u;
+-            w2c_i1 <<= (w2c_i2 & 31);
+-            @jnode_offset@ = w2c_i1;
+-            w2c_i0 += w2c_i1;
+-            @jnode_degree@ = w2c_i0;
+-            w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0));
+-            w2c_i1 = 0u;
+-            w2c_i0 = (u32)((s32)w2c_i0 <= (s32)w2c_i1);
+-            if (w2c_i0) {goto @newlink_next@;}
+-            w2c_i0 = @inode_list@;
+-            w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0));
+-            @head@ = w2c_i0;
+-            @cursor@ = w2c_i0;
 -            w2c_i0 = @head@;
 -            if (w2c_i0) {
 -              @linked_loop@: 
@@ -413,114 +417,125 @@ const char* const factorize_patch = R"PATCH(
 -                @cursor@ = w2c_i0;
 -                if (w2c_i0) {goto @linked_loop@;}
 -            }
-+            if (wdn_adjacency_linked(instance, @inode@, @head@, @node@)) {goto @newlink_next@;}
-             w2c_i0 = @project@;
-             w2c_i1 = @ncoeffs@;
-             w2c_i2 = 1u;
-             w2c_i1 += w2c_i2;
-             @ncoeffs@ = w2c_i1;
-             i32_store(&instance->w2c_memory, (u64)(w2c_i0) + 4656, w2c_i1);
-             w2c_i0 = 12u;
-             w2c_i0 = w2c_malloc(instance, w2c_i0);
-             @cursor@ = w2c_i0;
-             w2c_i0 = !(w2c_i0);
-             if (w2c_i0) {goto @out_of_memory@;}
-             w2c_i0 = @cursor@;
-             w2c_i1 = @head@;
-             i32_store(&instance->w2c_memory, (u64)(w2c_i0) + 8, w2c_i1);
-             w2c_i0 = @cursor@;
-             w2c_i1 = @ncoeffs@;
-             i32_store(&instance->w2c_memory, (u64)(w2c_i0) + 4, w2c_i1);
-             w2c_i0 = @cursor@;
-             w2c_i1 = @node@;
-             i32_store(&instance->w2c_memory, (u64)(w2c_i0), w2c_i1);
-             w2c_i0 = @inode_list@;
-             w2c_i1 = @cursor@;
-             i32_store(&instance->w2c_memory, (u64)(w2c_i0), w2c_i1);
-             w2c_i0 = 12u;
-             w2c_i0 = w2c_malloc(instance, w2c_i0);
-             @cursor@ = w2c_i0;
-             w2c_i0 = !(w2c_i0);
-             if (w2c_i0) {goto @out_of_memory@;}
-             w2c_i0 = @cursor@;
-             w2c_i1 = @ncoeffs@;
-             i32_store(&instance->w2c_memory, (u64)(w2c_i0) + 4, w2c_i1);
-             w2c_i0 = @cursor@;
-             w2c_i1 = @inode@;
-             i32_store(&instance->w2c_memory, (u64)(w2c_i0), w2c_i1);
-             w2c_i0 = @cursor@;
-             w2c_i1 = @jnode_offset@;
-             w2c_i2 = @adjlist@;
-             w2c_i1 += w2c_i2;
-             @node@ = w2c_i1;
-             w2c_i1 = i32_load(&instance->w2c_memory, (u64)(w2c_i1));
-             i32_store(&instance->w2c_memory, (u64)(w2c_i0) + 8, w2c_i1);
-             w2c_i0 = @node@;
-             w2c_i1 = @cursor@;
-             i32_store(&instance->w2c_memory, (u64)(w2c_i0), w2c_i1);
-             w2c_i0 = @inode_degree@;
-             w2c_i1 = @inode_degree@;
-             w2c_i1 = i32_load(&instance->w2c_memory, (u64)(w2c_i1));
-             w2c_i2 = 1u;
-             w2c_i1 += w2c_i2;
-             i32_store(&instance->w2c_memory, (u64)(w2c_i0), w2c_i1);
-             w2c_i0 = @jnode_degree@;
-             w2c_i1 = @jnode_degree@;
-             w2c_i1 = i32_load(&instance->w2c_memory, (u64)(w2c_i1));
-             w2c_i2 = 1u;
-             w2c_i1 += w2c_i2;
-             i32_store(&instance->w2c_memory, (u64)(w2c_i0), w2c_i1);
-             @newlink_next@:;
-             w2c_i0 = @blink@;
-             w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0) + 8u);
-             @blink@ = w2c_i0;
-             if (w2c_i0) {goto @newlink_loop@;}
-           @growlist_next@:;
-           w2c_i0 = @alink@;
-           w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0) + 8u);
-           @alink@ = w2c_i0;
-           if (w2c_i0) {goto @growlist_loop@;}
-       }
-       w2c_i0 = @degree@;
-       w2c_i1 = @knode_offset@;
-       w2c_i0 += w2c_i1;
-       w2c_i1 = 0u;
-       i32_store(&instance->w2c_memory, (u64)(w2c_i0), w2c_i1);
-       w2c_i0 = @njuncs@;
-       w2c_i1 = @k@;
-       w2c_i0 = w2c_i0 == w2c_i1;
-       @cursor@ = w2c_i0;
-       w2c_i0 = @k@;
-       w2c_i1 = 1u;
-       w2c_i0 += w2c_i1;
-       @k@ = w2c_i0;
-       w2c_i0 = @cursor@;
-       w2c_i0 = !(w2c_i0);
-       if (w2c_i0) {goto @junction_loop@;}
+-            w2c_i0 = @project@;
+-            w2c_i1 = @ncoeffs@;
+-            w2c_i2 = 1u;
+-            w2c_i1 += w2c_i2;
+-            @ncoeffs@ = w2c_i1;
+-            i32_store(&instance->w2c_memory, (u64)(w2c_i0) + 4656, w2c_i1);
+-            w2c_i0 = 12u;
+-            w2c_i0 = w2c_malloc(instance, w2c_i0);
+-            @cursor@ = w2c_i0;
+-            w2c_i0 = !(w2c_i0);
+-            if (w2c_i0) {goto @out_of_memory@;}
+-            w2c_i0 = @cursor@;
+-            w2c_i1 = @head@;
+-            i32_store(&instance->w2c_memory, (u64)(w2c_i0) + 8, w2c_i1);
+-            w2c_i0 = @cursor@;
+-            w2c_i1 = @ncoeffs@;
+-            i32_store(&instance->w2c_memory, (u64)(w2c_i0) + 4, w2c_i1);
+-            w2c_i0 = @cursor@;
+-            w2c_i1 = @node@;
+-            i32_store(&instance->w2c_memory, (u64)(w2c_i0), w2c_i1);
+-            w2c_i0 = @inode_list@;
+-            w2c_i1 = @cursor@;
+-            i32_store(&instance->w2c_memory, (u64)(w2c_i0), w2c_i1);
+-            w2c_i0 = 12u;
+-            w2c_i0 = w2c_malloc(instance, w2c_i0);
+-            @cursor@ = w2c_i0;
+-            w2c_i0 = !(w2c_i0);
+-            if (w2c_i0) {goto @out_of_memory@;}
+-            w2c_i0 = @cursor@;
+-            w2c_i1 = @ncoeffs@;
+-            i32_store(&instance->w2c_memory, (u64)(w2c_i0) + 4, w2c_i1);
+-            w2c_i0 = @cursor@;
+-            w2c_i1 = @inode@;
+-            i32_store(&instance->w2c_memory, (u64)(w2c_i0), w2c_i1);
+-            w2c_i0 = @cursor@;
+-            w2c_i1 = @jnode_offset@;
+-            w2c_i2 = @adjlist@;
+-            w2c_i1 += w2c_i2;
+-            @node@ = w2c_i1;
+-            w2c_i1 = i32_load(&instance->w2c_memory, (u64)(w2c_i1));
+-            i32_store(&instance->w2c_memory, (u64)(w2c_i0) + 8, w2c_i1);
+-            w2c_i0 = @node@;
+-            w2c_i1 = @cursor@;
+-            i32_store(&instance->w2c_memory, (u64)(w2c_i0), w2c_i1);
+-            w2c_i0 = @inode_degree@;
+-            w2c_i1 = @inode_degree@;
+-            w2c_i1 = i32_load(&instance->w2c_memory, (u64)(w2c_i1));
+-            w2c_i2 = 1u;
+-            w2c_i1 += w2c_i2;
+-            i32_store(&instance->w2c_memory, (u64)(w2c_i0), w2c_i1);
+-            w2c_i0 = @jnode_degree@;
+-            w2c_i1 = @jnode_degree@;
+-            w2c_i1 = i32_load(&instance->w2c_memory, (u64)(w2c_i1));
+-            w2c_i2 = 1u;
+-            w2c_i1 += w2c_i2;
+-            i32_store(&instance->w2c_memory, (u64)(w2c_i0), w2c_i1);
+-            @newlink_next@:;
+-            w2c_i0 = @blink@;
+-            w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0) + 8u);
+-            @blink@ = w2c_i0;
+-            if (w2c_i0) {goto @newlink_loop@;}
+-          @growlist_next@:;
+-          w2c_i0 = @alink@;
+-          w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0) + 8u);
+-          @alink@ = w2c_i0;
+-          if (w2c_i0) {goto @growlist_loop@;}
+-      }
+-      w2c_i0 = @degree@;
+-      w2c_i1 = @knode_offset@;
+-      w2c_i0 += w2c_i1;
+-      w2c_i1 = 0u;
+-      i32_store(&instance->w2c_memory, (u64)(w2c_i0), w2c_i1);
+-      w2c_i0 = @njuncs@;
+-      w2c_i1 = @k@;
+-      w2c_i0 = w2c_i0 == w2c_i1;
+-      @cursor@ = w2c_i0;
+-      w2c_i0 = @k@;
+-      w2c_i1 = 1u;
+-      w2c_i0 += w2c_i1;
+-      @k@ = w2c_i0;
+-      w2c_i0 = @cursor@;
+-      w2c_i0 = !(w2c_i0);
+-      if (w2c_i0) {goto @junction_loop@;}
++    if (!wdn_factorize(instance, &w2c_malloc, @project@, @njuncs@, @order@, @degree@, @adjlist@, &@ncoeffs@)) {goto @out_of_memory@;}
    }
-+  wdn_adjacency_end(instance);
    w2c_i0 = @degree@;
    w2c_free(instance, w2c_i0);
-)PATCH";
-
-const char* const factorize_failure_patch = R"PATCH(
-   @out_of_memory@:;
-+  wdn_adjacency_end(instance);
-   w2c_i0 = @degree@;
-   w2c_free(instance, w2c_i0);
+   w2c_i0 = @project@;
+   w2c_i1 = @njuncs@;
+   w2c_i2 = 2u;
+   w2c_i1 += w2c_i2;
+   w2c_i2 = 4u;
+   w2c_i1 = @calloc@(instance, w2c_i1, w2c_i2);
+   @inode_degree@ = w2c_i1;
+   i32_store(&instance->w2c_memory, (u64)(w2c_i0) + 4672, w2c_i1);
+   w2c_i0 = @project@;
+   w2c_i1 = @ncoeffs@;
+   w2c_i2 = 2u;
+   w2c_i1 += w2c_i2;
+   @cursor@ = w2c_i1;
+   w2c_i2 = 4u;
+   w2c_i1 = @calloc@(instance, w2c_i1, w2c_i2);
+   @adjlist@ = w2c_i1;
+   i32_store(&instance->w2c_memory, (u64)(w2c_i0) + 4676, w2c_i1);
+   w2c_i0 = @project@;
+   w2c_i1 = @cursor@;
+   w2c_i2 = 4u;
+   w2c_i1 = @calloc@(instance, w2c_i1, w2c_i2);
+   @jnode_offset@ = w2c_i1;
+   i32_store(&instance->w2c_memory, (u64)(w2c_i0) + 4680, w2c_i1);
 )PATCH";
 
 const char* const host_prototypes = R"(
-u32 wdn_adjacency_linked(Z_epanet_instance_t*, u32, u32, u32);
-void wdn_adjacency_start(Z_epanet_instance_t*);
-void wdn_adjacency_end(Z_epanet_instance_t*);
+u32 wdn_factorize(Z_epanet_instance_t*, u32 (*)(Z_epanet_instance_t*, u32), u32, u32, u32, u32, u32, u32*);
 )";
 
 bool hostLinked(std::vector<std::string>& lines) {
     Bindings bindings;
-    if (!applyPatch(lines, factorize_patch, bindings) || !applyPatch(lines, factorize_failure_patch, bindings)) {
-        return false;
-    }
+    if (!applyPatch(lines, factorize_patch, bindings)) return false;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i] == "#define UNREACHABLE TRAP(UNREACHABLE)") {
             lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(i + 1), host_prototypes);
