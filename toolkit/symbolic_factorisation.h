@@ -251,7 +251,9 @@ bool growFromCandidates(Guest& guest, const FactorisationFrame& frame, Factorisa
 }
 
 // The turn's end: the candidates leave `chosen`, and those whose degree is no longer
-// positive join knode in `dead`.
+// positive join knode in `dead`, to be dropped from the rows they are on. (A node left out
+// of `dead` only costs a row's scan the look at it: the rows never hold a node that is not
+// on the list.)
 template <typename Guest>
 void endTurn(Guest& guest, const FactorisationFrame& frame, FactorisationScratch& scratch, uint32_t knode,
              uint32_t candidates) {
@@ -282,7 +284,9 @@ bool factorize(Guest& guest, const FactorisationFrame& frame, FactorisationScrat
                     if (candidates == scratch.candidates.size()) scratch.candidates.growTo(2 * size_t{candidates} + 64);
                     scratch.candidates[candidates++] = node;
                 }
-                if (!choose(scratch, candidates)) walkFromNow(scratch);
+                // With fewer than two candidates the turn asks nothing: on a branched network
+                // most turns, which then need none of the marks.
+                if (candidates > 1 && !choose(scratch, candidates)) walkFromNow(scratch);
             } catch (const std::bad_alloc&) {
                 walkFromNow(scratch);
             }
@@ -291,7 +295,7 @@ bool factorize(Guest& guest, const FactorisationFrame& frame, FactorisationScrat
             if (!growWalking(guest, frame, count, knode)) return false;
         } else {
             if (!growFromCandidates(guest, frame, scratch, count, candidates)) return false;
-            if (!scratch.walk) {
+            if (!scratch.walk && candidates > 1) {
                 try {
                     endTurn(guest, frame, scratch, knode, candidates);
                 } catch (const std::bad_alloc&) {
