@@ -21,7 +21,7 @@
 #include "zones/design_zones.h"
 #include "zones/messages.h"
 #include "zones/feature_figures.h"
-#include "zones/gis_layers.h"
+#include "zones/gis_files.h"
 #include "zones/zone_data.h"
 #include "zones/zone_outputs.h"
 

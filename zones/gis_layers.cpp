@@ -9,22 +9,18 @@
 #include <ogrsf_frmts.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <type_traits>
 #include <vector>
 
-#include "base/output_file.h"
 #include "zones/feature_figures.h"
 #include "zones/messages.h"
 #include "zones/report_texts.h"
-#include "zones/zone_outputs.h"
 
 namespace wdn {
 
@@ -34,7 +30,7 @@ namespace text = zones_messages;
 namespace page = report_texts;
 
 // GDAL reports through an error handler of its own; its messages are taken from it here and
-// handed back in the Status, never printed by GDAL itself.
+// handed back with the layer, never printed by GDAL itself.
 class QuietGdal {
 public:
     QuietGdal() {
@@ -374,18 +370,24 @@ bool closeDataset(Dataset& dataset) {
     return CPLGetLastErrorType() != CE_Failure;
 }
 
+LayerBytes notBuilt(std::string failure) {
+    LayerBytes layer;
+    layer.failure = std::move(failure);
+    return layer;
+}
+
 // Runs `write` on a fresh dataset of `driver_name` in GDAL's memory file system, then `amend`
-// on the closed file opened again (none when null), and writes the finished bytes through an
-// OutputFile: GDAL's drivers do not all report a write that fails on the disk (the GeoJSON
-// writer does not), while every write of an OutputFile is checked, and the name is replaced
-// only by the whole file.
+// on the closed file opened again (none when null), and hands back the finished bytes for
+// the program to write: GDAL's drivers do not all report a write that fails on the disk (the
+// GeoJSON writer does not), while the program checks every write and replaces the name only
+// by the whole file.
 template <typename Write>
-Status writeDataset(const char* driver_name, const std::string& file_name, Write write,
-                    bool (*amend)(GDALDataset&) = nullptr) {
+LayerBytes buildDataset(const char* driver_name, const std::string& file_name, Write write,
+                        bool (*amend)(GDALDataset&) = nullptr) {
     const GdalWriting writing;
     const QuietGdal quiet;
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driver_name);
-    if (driver == nullptr) return cannotWrite(file_name, std::string(text::gis_no_driver) + driver_name);
+    if (driver == nullptr) return notBuilt(std::string(text::gis_no_driver) + driver_name);
     // The name keeps the extension, by which GDAL knows the format when opening it.
     const size_t slash = file_name.rfind('/');
     const std::string in_memory = "/vsimem/" + file_name.substr(slash == std::string::npos ? 0 : slash + 1);
@@ -394,7 +396,7 @@ Status writeDataset(const char* driver_name, const std::string& file_name, Write
     std::string detail;
     {
         Dataset dataset(driver->Create(in_memory.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-        if (dataset == nullptr) return cannotWrite(file_name, QuietGdal::lastMessage());
+        if (dataset == nullptr) return notBuilt(QuietGdal::lastMessage());
         const bool transactions = dataset->TestCapability(ODsCTransactions);
         written = !transactions || dataset->StartTransaction() == OGRERR_NONE;
         written = written && write(*dataset);
@@ -414,14 +416,12 @@ Status writeDataset(const char* driver_name, const std::string& file_name, Write
         if (!written) detail = QuietGdal::lastMessage();
     }
     vsi_l_offset size = 0;
-    const std::unique_ptr<GByte, decltype(&VSIFree)> bytes(VSIGetMemFileBuffer(in_memory.c_str(), &size, TRUE),
-                                                           &VSIFree);
-    if (!written) return cannotWrite(file_name, detail);
-    OutputFile file;
-    if (!file.create(file_name)) return cannotWrite(file_name, std::strerror(errno));
-    if (!file.write(reinterpret_cast<const char*>(bytes.get()), static_cast<size_t>(size)) || !file.commit())
-        return cannotWrite(file_name, std::string(text::write_failed));
-    return {};
+    LayerBytes layer;
+    layer.bytes = {VSIGetMemFileBuffer(in_memory.c_str(), &size, TRUE), &VSIFree};
+    if (!written) return notBuilt(detail);
+    layer.size = static_cast<size_t>(size);
+    layer.built = true;
+    return layer;
 }
 
 // GDAL gives a layer without a CRS GeoPackage's undefined geographic SRS (0); model
@@ -437,17 +437,13 @@ bool markUndefinedCartesian(GDALDataset& dataset) {
     return true;
 }
 
-}  // namespace
-
-Status checkCrs(int code) {
+bool knowsCrs(int code) {
     const QuietGdal quiet;
-    if (spatialReference(code) != nullptr) return {};
-    return Status::failure(ExitStatus::usage, std::string(text::error_prefix) + std::string(text::crs_unknown_before) +
-                                                  std::to_string(code) + std::string(text::crs_unknown_after));
+    return spatialReference(code) != nullptr;
 }
 
-Status writeZoneGeoPackage(const std::string& file_name, const ZoneAssessment& a, int crs_code) {
-    return writeDataset("GPKG", file_name, [&](GDALDataset& dataset) {
+LayerBytes zoneGeoPackage(const std::string& file_name, const ZoneAssessment& a, int crs_code) {
+    return buildDataset("GPKG", file_name, [&](GDALDataset& dataset) {
         const std::unique_ptr<OGRSpatialReference> srs = spatialReference(crs_code);
         OGRLayer* nodes = createLayer(dataset, "nodes", wkbPoint, srs.get(), node_fields, nullptr);
         OGRLayer* links = nodes ? createLayer(dataset, "links", wkbLineString, srs.get(), link_fields, nullptr) : nullptr;
@@ -456,30 +452,40 @@ Status writeZoneGeoPackage(const std::string& file_name, const ZoneAssessment& a
     }, crs_code == 0 ? markUndefinedCartesian : nullptr);
 }
 
-Status writeZoneGeoJson(const std::string& nodes_file, const std::string& links_file, const ZoneAssessment& a,
-                        int crs_code) {
-    // Model coordinates are marked in the collection's member wdnpart_crs, as a GIS would
-    // otherwise take them for longitude and latitude.
+// One GeoJSON file of `features`. Model coordinates are marked in the collection's member
+// wdnpart_crs, as a GIS would otherwise take them for longitude and latitude.
+LayerBytes geoJson(const std::string& file_name, const char* name, OGRwkbGeometryType type,
+                   const std::vector<Field>& fields, bool (*features)(OGRLayer&, const ZoneAssessment&),
+                   const ZoneAssessment& a, int crs_code) {
     const std::string model_note = "{\"wdnpart_crs\":\"" + std::string(page::model_coordinates) + "\"}";
-    const auto write = [&](const std::string& file_name, const char* name, OGRwkbGeometryType type,
-                           const std::vector<Field>& fields, bool (*features)(OGRLayer&, const ZoneAssessment&)) {
-        return writeDataset("GeoJSON", file_name, [&](GDALDataset& dataset) {
-            const std::unique_ptr<OGRSpatialReference> srs = spatialReference(crs_code);
-            char** options = nullptr;
-            if (srs != nullptr) {
-                options = CSLSetNameValue(options, "RFC7946", "YES");
-            } else {
-                options = CSLSetNameValue(options, "NATIVE_MEDIA_TYPE", "application/vnd.geo+json");
-                options = CSLSetNameValue(options, "NATIVE_DATA", model_note.c_str());
-            }
-            OGRLayer* layer = createLayer(dataset, name, type, srs.get(), fields, options);
-            CSLDestroy(options);
-            return layer != nullptr && features(*layer, a);
-        });
-    };
-    Status status = write(nodes_file, "nodes", wkbPoint, node_fields, writeNodes);
-    const Status links = write(links_file, "links", wkbLineString, link_fields, writeLinks);
-    return status.ok() ? links : status;
+    return buildDataset("GeoJSON", file_name, [&](GDALDataset& dataset) {
+        const std::unique_ptr<OGRSpatialReference> srs = spatialReference(crs_code);
+        char** options = nullptr;
+        if (srs != nullptr) {
+            options = CSLSetNameValue(options, "RFC7946", "YES");
+        } else {
+            options = CSLSetNameValue(options, "NATIVE_MEDIA_TYPE", "application/vnd.geo+json");
+            options = CSLSetNameValue(options, "NATIVE_DATA", model_note.c_str());
+        }
+        OGRLayer* layer = createLayer(dataset, name, type, srs.get(), fields, options);
+        CSLDestroy(options);
+        return layer != nullptr && features(*layer, a);
+    });
+}
+
+LayerBytes nodeGeoJson(const std::string& file_name, const ZoneAssessment& a, int crs_code) {
+    return geoJson(file_name, "nodes", wkbPoint, node_fields, writeNodes, a, crs_code);
+}
+
+LayerBytes linkGeoJson(const std::string& file_name, const ZoneAssessment& a, int crs_code) {
+    return geoJson(file_name, "links", wkbLineString, link_fields, writeLinks, a, crs_code);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const GisLayers* wdnzones_gis_layers() {
+    static const GisLayers layers = {knowsCrs, zoneGeoPackage, nodeGeoJson, linkGeoJson};
+    return &layers;
 }
 
 }  // namespace wdn

@@ -1,26 +1,43 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
-#include "base/status.h"
 #include "zones/zone_run.h"
 
 namespace wdn {
 
-// The assessment as GIS layers, written by GDAL. Every file is written under a temporary
-// name and renamed into place once GDAL has closed it without error.
+// The GIS layers are built by GDAL in wdnzones' module (gis_layers.cpp, the only code that
+// uses GDAL), which the program loads when it writes the first layer (gis_files.h): GDAL and
+// the hundred libraries it brings cost a run that writes no layer nothing. The module builds
+// each file in GDAL's memory and hands its bytes back; the program writes them, so that its
+// signal handlers know every temporary on the disk.
 
-// Whether PROJ knows the coordinate reference system EPSG:`code`.
-Status checkCrs(int code);
+// One layer file as GDAL built it: its bytes, or why it could not be built.
+struct LayerBytes {
+    std::unique_ptr<unsigned char, void (*)(void*)> bytes{nullptr, nullptr};  // released by GDAL's allocator
+    size_t size = 0;
+    bool built = false;
+    std::string failure;  // when not built: GDAL's reason
+};
 
-// PREFIX.zones.gpkg: the layers nodes (points), links (lines through their vertices) and
-// zones (one multipolygon per zone: its nodes and inside links buffered), in the declared
-// CRS, or with none when `crs_code` is 0.
-Status writeZoneGeoPackage(const std::string& file_name, const ZoneAssessment& assessment, int crs_code);
+// The module's calls, which its one C entry point hands out.
+struct GisLayers {
+    // Whether PROJ knows the coordinate reference system EPSG:`code`.
+    bool (*knows_crs)(int code);
+    // PREFIX.zones.gpkg: the layers nodes (points), links (lines through their vertices) and
+    // zones (one multipolygon per zone: the grid cells of its nodes and inside links), in the
+    // declared CRS, or with none when `crs_code` is 0. The file's name gives its extension.
+    LayerBytes (*zone_geopackage)(const std::string& file_name, const ZoneAssessment& assessment, int crs_code);
+    // PREFIX.nodes.geojson and PREFIX.links.geojson: reprojected to WGS 84 longitude and
+    // latitude (RFC 7946) when a CRS is declared, otherwise in model coordinates and saying so.
+    LayerBytes (*node_geojson)(const std::string& file_name, const ZoneAssessment& assessment, int crs_code);
+    LayerBytes (*link_geojson)(const std::string& file_name, const ZoneAssessment& assessment, int crs_code);
+};
 
-// PREFIX.nodes.geojson and PREFIX.links.geojson: reprojected to WGS 84 longitude and
-// latitude (RFC 7946) when a CRS is declared, otherwise in model coordinates and saying so.
-Status writeZoneGeoJson(const std::string& nodes_file, const std::string& links_file, const ZoneAssessment& assessment,
-                        int crs_code);
+// The entry point the program looks up in the module.
+inline constexpr char gis_layers_entry[] = "wdnzones_gis_layers";
+extern "C" const GisLayers* wdnzones_gis_layers();
 
 }  // namespace wdn

@@ -91,6 +91,10 @@ inline constexpr std::string_view crs_unknown_before = "PROJ knows no coordinate
 inline constexpr std::string_view crs_unknown_after = "\n";
 inline constexpr std::string_view gis_unknown_failure = "GDAL failed without a message";
 inline constexpr std::string_view gis_no_driver = "GDAL has no driver ";
+// The GIS module beside the executable, loaded for the first layer (or for --crs).
+inline constexpr std::string_view gis_module_unloaded = "the GIS module cannot be loaded: ";
+inline constexpr std::string_view gis_no_executable = "the program's own file is unknown: ";
+inline constexpr std::string_view crs_unchecked_before = "cannot check the coordinate reference system EPSG:";
 
 // Progress, on a terminal only.
 inline constexpr std::string_view progress_reading = "Reading the node table and the network..\n";

@@ -269,6 +269,90 @@ TEST(GisLayers, FileThatCannotBeWrittenEndsWithStatus2AndNoTemporary) {
     EXPECT_TRUE(fs::is_directory(dir / "z.zones.gpkg"));
 }
 
+// The layers come from the GIS module in the executable's own folder, whatever stands in the
+// working folder. Without a module that loads there, each layer is a file error that names
+// the reason; the other outputs are written as when a layer cannot be, and no GIS file or
+// temporary is left behind.
+struct ModuleCase {
+    const char* what;
+    fs::path beside;       // copied beside the executable as its module; empty: nothing
+    bool module_in_working_folder;
+    const char* reason;    // the loader's, after the module's path; empty: the layers are written
+};
+
+TEST(GisLayers, LayersComeFromTheModuleBesideTheExecutableOnly) {
+    const std::vector<ModuleCase> cases = {
+        {"the module", WDNZONES_GIS_MODULE_FILE, false, ""},
+        {"nothing, the module in the working folder", {}, true, ": cannot open shared object file"},
+        {"a text file", fixturePath("zones_one_pipe.inp"), false, ": invalid ELF header"},
+        {"a library without the entry point", OTHER_SHARED_LIBRARY, false, ": undefined symbol: wdnzones_gis_layers"},
+    };
+    const std::string module_name = fs::path(WDNZONES_GIS_MODULE_FILE).filename().string();
+    for (const ModuleCase& c : cases) {
+        TempDir dir;
+        fs::create_directories(dir / "bin");
+        fs::create_directories(dir / "run");
+        const fs::path program = dir / "bin" / "wdnzones";
+        fs::copy_file(WDNZONES_BINARY, program);
+        if (!c.beside.empty()) fs::copy_file(c.beside, dir / "bin" / module_name);
+        if (c.module_in_working_folder) fs::copy_file(WDNZONES_GIS_MODULE_FILE, dir / "run" / module_name);
+        const ProcessResult run = testing::runProgram(
+            program.string(),
+            {program.string(), fixturePath("zones_two_loops.inp").string(),
+             fixturePath("zones_two_loops.nodes.txt").string(), "--output", "z"},
+            dir / "run");
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir / "run")) names.insert(entry.path().filename().string());
+        std::set<std::string> expected = {"z.report.html", "z.summary.json", "z.zoned.inp", "z.zones.csv", "z.zones.rpt"};
+        if (c.module_in_working_folder) expected.insert(module_name);
+        if (std::string(c.reason).empty()) {
+            EXPECT_EQ(run.exit_status, 0) << c.what << run.standard_error;
+            const ProcessResult layers = runGdal({"ogrinfo", "-ro", "-q", "z.zones.gpkg"}, dir / "run");
+            EXPECT_EQ(layers.standard_output, "1: nodes (Point)\n2: links (Line String)\n3: zones (Multi Polygon)\n");
+            expected.insert({"z.zones.gpkg", "z.nodes.geojson", "z.links.geojson"});
+            EXPECT_EQ(names, expected) << c.what;
+            continue;
+        }
+        EXPECT_EQ(run.exit_status, 2) << c.what;
+        const std::string loader = ": the GIS module cannot be loaded: " + (dir / "bin" / module_name).string() + c.reason;
+        for (const char* layer : {"z.zones.gpkg", "z.nodes.geojson"}) {
+            const std::string line = std::string("wdnzones: cannot write ") + layer + loader;
+            EXPECT_TRUE(contains(run.standard_error, line)) << c.what << "\n" << line << "\n" << run.standard_error;
+        }
+        EXPECT_FALSE(contains(run.standard_output, "Written: ")) << c.what;
+        EXPECT_EQ(names, expected) << c.what;
+    }
+}
+
+struct UnloadedCase {
+    std::vector<std::string> arguments;
+    const char* message;  // how standard error begins
+};
+
+// A design writes every file or none, and a declared CRS is checked before anything is
+// read: without the module neither writes a file.
+TEST(GisLayers, RunsThatNeedTheModuleFirstWriteNothingWithoutIt) {
+    const std::string two_loops = fixturePath("zones_two_loops.inp").string();
+    const std::vector<UnloadedCase> cases = {
+        {{"design", two_loops, "--zones", "2", "--output", "z"},
+         "wdnzones: cannot write z.zones.gpkg"},
+        {{two_loops, fixturePath("zones_two_loops.nodes.txt").string(), "--crs", "EPSG:32633", "--output", "z"},
+         "wdnzones: cannot check the coordinate reference system EPSG:32633: the GIS module cannot be loaded: "},
+    };
+    for (const UnloadedCase& c : cases) {
+        TempDir dir;
+        fs::create_directories(dir / "run");
+        const fs::path program = dir / "wdnzones";
+        fs::copy_file(WDNZONES_BINARY, program);
+        std::vector<std::string> argv = {program.string()};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const ProcessResult run = testing::runProgram(program.string(), argv, dir / "run");
+        EXPECT_EQ(run.exit_status, 2) << c.message;
+        EXPECT_EQ(run.standard_error.rfind(c.message, 0), 0u) << run.standard_error;
+        EXPECT_TRUE(fs::is_empty(dir / "run")) << c.message;
+    }
+}
+
 // The outline grid's cells hold zone positions + 1 in as few bytes as the zone count allows:
 // the largest count that fits one byte and the smallest that needs two. A chain of junctions
 // 10 m apart, each its own zone (R1 joins zone 0): every zone's outline is the cell of its own
