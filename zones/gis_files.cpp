@@ -61,17 +61,17 @@ const GisModule& gisModule() {
     return module;
 }
 
-Status writeLayerFile(const std::string& file_name, LayerBytes (*GisLayers::*build)(const std::string&,
-                                                                                     const ZoneAssessment&, int),
+Status writeLayerFile(const std::string& file_name,
+                      LayerBuild (*GisLayers::*build)(const std::string&, const ZoneAssessment&, int, const LayerSink&),
                       const ZoneAssessment& a, int crs_code) {
     const GisModule& gis = gisModule();
     if (gis.layers == nullptr) return cannotWrite(file_name, gis.failure);
-    const LayerBytes layer = (gis.layers->*build)(file_name, a, crs_code);
-    if (!layer.built) return cannotWrite(file_name, layer.failure);
     OutputFile file;
     if (!file.create(file_name)) return cannotWrite(file_name, std::strerror(errno));
-    if (!file.write(reinterpret_cast<const char*>(layer.bytes.get()), layer.size) || !file.commit())
-        return cannotWrite(file_name, std::string(text::write_failed));
+    const LayerBuild layer =
+        (gis.layers->*build)(file_name, a, crs_code, [&](const char* bytes, size_t size) { file.write(bytes, size); });
+    if (!layer.built) return cannotWrite(file_name, layer.failure);
+    if (!file.commit()) return cannotWrite(file_name, std::string(text::write_failed));
     return {};
 }
 

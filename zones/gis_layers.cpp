@@ -82,10 +82,14 @@ private:
         std::optional<std::string> before;  // none: not set on this thread
     };
     // SQLite's page cache at 1 MB: the GeoPackage is written in one transaction into memory,
-    // and with GDAL's larger cache every page of it was held twice at the commit.
-    Setting settings_[3] = {{"GDAL_VALIDATE_CREATION_OPTIONS", "NO", std::nullopt},
+    // and with GDAL's larger cache every page of it was held twice at the commit. The spatial
+    // indexes are built on this thread: a thread of GDAL's built them in an in-memory database
+    // of its own, in an allocator arena of its own, 2 to 5 MB more on 15,000 nodes (the
+    // indexes hold the same rows either way).
+    Setting settings_[4] = {{"GDAL_VALIDATE_CREATION_OPTIONS", "NO", std::nullopt},
                             {"SPATIALITE_LOAD", "NO", std::nullopt},
-                            {"OGR_SQLITE_CACHE", "1", std::nullopt}};
+                            {"OGR_SQLITE_CACHE", "1", std::nullopt},
+                            {"OGR_GPKG_ALLOW_THREADED_RTREE", "NO", std::nullopt}};
 };
 
 struct DatasetClose {
@@ -370,33 +374,61 @@ bool closeDataset(Dataset& dataset) {
     return CPLGetLastErrorType() != CE_Failure;
 }
 
-LayerBytes notBuilt(std::string failure) {
-    LayerBytes layer;
-    layer.failure = std::move(failure);
-    return layer;
+// GDAL's writes to /vsistdout/, gathered into blocks for the sink: the GeoJSON writer writes
+// a few bytes at a time.
+struct StreamedBytes {
+    const LayerSink* sink;
+    std::string block;
+    void flush() {
+        if (!block.empty()) (*sink)(block.data(), block.size());
+        block.clear();
+    }
+};
+
+extern "C" size_t streamToSink(const void* bytes, size_t size, size_t count, FILE* stream) {
+    auto* streamed = reinterpret_cast<StreamedBytes*>(stream);
+    streamed->block.append(static_cast<const char*>(bytes), size * count);
+    if (streamed->block.size() >= (size_t{1} << 16)) streamed->flush();
+    return count;
 }
 
-// Runs `write` on a fresh dataset of `driver_name` in GDAL's memory file system, then `amend`
-// on the closed file opened again (none when null), and hands back the finished bytes for
-// the program to write: GDAL's drivers do not all report a write that fails on the disk (the
-// GeoJSON writer does not), while the program checks every write and replaces the name only
-// by the whole file.
+// While a file is streamed: GDAL's standard output goes to the sink.
+class StreamRedirection {
+public:
+    explicit StreamRedirection(StreamedBytes& streamed) {
+        VSIStdoutSetRedirection(streamToSink, reinterpret_cast<FILE*>(&streamed));
+    }
+    ~StreamRedirection() { VSIStdoutSetRedirection(fwrite, stdout); }
+    StreamRedirection(const StreamRedirection&) = delete;
+    StreamRedirection& operator=(const StreamRedirection&) = delete;
+};
+
+// Runs `write` on a fresh dataset of `driver_name`, then `amend` on the closed file opened
+// again (none when null), and hands the finished bytes to `sink`: GDAL's drivers do not all
+// report a write that fails on the disk (the GeoJSON writer does not), while the program
+// checks every write and replaces the name only by the whole file. A file that needs no
+// amending and is written from start to end (GeoJSON) streams to the sink as GDAL writes
+// it; another (the GeoPackage, which SQLite reads back and rewrites in place) is built in
+// GDAL's memory file system first.
 template <typename Write>
-LayerBytes buildDataset(const char* driver_name, const std::string& file_name, Write write,
-                        bool (*amend)(GDALDataset&) = nullptr) {
+LayerBuild buildDataset(const char* driver_name, const std::string& file_name, const LayerSink& sink, Write write,
+                        bool (*amend)(GDALDataset&) = nullptr, bool streams = false) {
     const GdalWriting writing;
     const QuietGdal quiet;
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driver_name);
-    if (driver == nullptr) return notBuilt(std::string(text::gis_no_driver) + driver_name);
+    if (driver == nullptr) return {false, std::string(text::gis_no_driver) + driver_name};
     // The name keeps the extension, by which GDAL knows the format when opening it.
     const size_t slash = file_name.rfind('/');
     const std::string in_memory = "/vsimem/" + file_name.substr(slash == std::string::npos ? 0 : slash + 1);
     VSIUnlink(in_memory.c_str());
+    StreamedBytes streamed{&sink, {}};
+    std::optional<StreamRedirection> redirection;
+    if (streams) redirection.emplace(streamed);
     bool written = false;
     std::string detail;
     {
-        Dataset dataset(driver->Create(in_memory.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-        if (dataset == nullptr) return notBuilt(QuietGdal::lastMessage());
+        Dataset dataset(driver->Create(streams ? "/vsistdout/" : in_memory.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+        if (dataset == nullptr) return {false, QuietGdal::lastMessage()};
         const bool transactions = dataset->TestCapability(ODsCTransactions);
         written = !transactions || dataset->StartTransaction() == OGRERR_NONE;
         written = written && write(*dataset);
@@ -408,6 +440,10 @@ LayerBytes buildDataset(const char* driver_name, const std::string& file_name, W
             detail = QuietGdal::lastMessage();
         }
     }
+    if (streams) {
+        if (written) streamed.flush();
+        return {written, detail};
+    }
     if (written && amend != nullptr) {
         const char* drivers[] = {driver_name, nullptr};
         Dataset dataset(GDALDataset::Open(in_memory.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers));
@@ -416,12 +452,11 @@ LayerBytes buildDataset(const char* driver_name, const std::string& file_name, W
         if (!written) detail = QuietGdal::lastMessage();
     }
     vsi_l_offset size = 0;
-    LayerBytes layer;
-    layer.bytes = {VSIGetMemFileBuffer(in_memory.c_str(), &size, TRUE), &VSIFree};
-    if (!written) return notBuilt(detail);
-    layer.size = static_cast<size_t>(size);
-    layer.built = true;
-    return layer;
+    const std::unique_ptr<GByte, decltype(&VSIFree)> bytes(VSIGetMemFileBuffer(in_memory.c_str(), &size, TRUE),
+                                                           &VSIFree);
+    if (!written) return {false, detail};
+    sink(reinterpret_cast<const char*>(bytes.get()), static_cast<size_t>(size));
+    return {true, {}};
 }
 
 // GDAL gives a layer without a CRS GeoPackage's undefined geographic SRS (0); model
@@ -442,8 +477,8 @@ bool knowsCrs(int code) {
     return spatialReference(code) != nullptr;
 }
 
-LayerBytes zoneGeoPackage(const std::string& file_name, const ZoneAssessment& a, int crs_code) {
-    return buildDataset("GPKG", file_name, [&](GDALDataset& dataset) {
+LayerBuild zoneGeoPackage(const std::string& file_name, const ZoneAssessment& a, int crs_code, const LayerSink& sink) {
+    return buildDataset("GPKG", file_name, sink, [&](GDALDataset& dataset) {
         const std::unique_ptr<OGRSpatialReference> srs = spatialReference(crs_code);
         OGRLayer* nodes = createLayer(dataset, "nodes", wkbPoint, srs.get(), node_fields, nullptr);
         OGRLayer* links = nodes ? createLayer(dataset, "links", wkbLineString, srs.get(), link_fields, nullptr) : nullptr;
@@ -454,11 +489,11 @@ LayerBytes zoneGeoPackage(const std::string& file_name, const ZoneAssessment& a,
 
 // One GeoJSON file of `features`. Model coordinates are marked in the collection's member
 // wdnpart_crs, as a GIS would otherwise take them for longitude and latitude.
-LayerBytes geoJson(const std::string& file_name, const char* name, OGRwkbGeometryType type,
+LayerBuild geoJson(const std::string& file_name, const char* name, OGRwkbGeometryType type,
                    const std::vector<Field>& fields, bool (*features)(OGRLayer&, const ZoneAssessment&),
-                   const ZoneAssessment& a, int crs_code) {
+                   const ZoneAssessment& a, int crs_code, const LayerSink& sink) {
     const std::string model_note = "{\"wdnpart_crs\":\"" + std::string(page::model_coordinates) + "\"}";
-    return buildDataset("GeoJSON", file_name, [&](GDALDataset& dataset) {
+    return buildDataset("GeoJSON", file_name, sink, [&](GDALDataset& dataset) {
         const std::unique_ptr<OGRSpatialReference> srs = spatialReference(crs_code);
         char** options = nullptr;
         if (srs != nullptr) {
@@ -470,15 +505,15 @@ LayerBytes geoJson(const std::string& file_name, const char* name, OGRwkbGeometr
         OGRLayer* layer = createLayer(dataset, name, type, srs.get(), fields, options);
         CSLDestroy(options);
         return layer != nullptr && features(*layer, a);
-    });
+    }, nullptr, true);
 }
 
-LayerBytes nodeGeoJson(const std::string& file_name, const ZoneAssessment& a, int crs_code) {
-    return geoJson(file_name, "nodes", wkbPoint, node_fields, writeNodes, a, crs_code);
+LayerBuild nodeGeoJson(const std::string& file_name, const ZoneAssessment& a, int crs_code, const LayerSink& sink) {
+    return geoJson(file_name, "nodes", wkbPoint, node_fields, writeNodes, a, crs_code, sink);
 }
 
-LayerBytes linkGeoJson(const std::string& file_name, const ZoneAssessment& a, int crs_code) {
-    return geoJson(file_name, "links", wkbLineString, link_fields, writeLinks, a, crs_code);
+LayerBuild linkGeoJson(const std::string& file_name, const ZoneAssessment& a, int crs_code, const LayerSink& sink) {
+    return geoJson(file_name, "links", wkbLineString, link_fields, writeLinks, a, crs_code, sink);
 }
 
 }  // namespace

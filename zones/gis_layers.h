@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
+#include <functional>
 #include <string>
 
 #include "zones/zone_run.h"
@@ -10,14 +10,15 @@ namespace wdn {
 
 // The GIS layers are built by GDAL in wdnzones' module (gis_layers.cpp, the only code that
 // uses GDAL), which the program loads when it writes the first layer (gis_files.h): GDAL and
-// the hundred libraries it brings cost a run that writes no layer nothing. The module builds
-// each file in GDAL's memory and hands its bytes back; the program writes them, so that its
-// signal handlers know every temporary on the disk.
+// the hundred libraries it brings cost a run that writes no layer nothing. The module hands
+// each file's bytes to a sink of the program's, which writes them, so that its signal
+// handlers know every temporary on the disk.
 
-// One layer file as GDAL built it: its bytes, or why it could not be built.
-struct LayerBytes {
-    std::unique_ptr<unsigned char, void (*)(void*)> bytes{nullptr, nullptr};  // released by GDAL's allocator
-    size_t size = 0;
+// Takes a layer file's bytes, in order; the program's output file remembers a write that failed.
+using LayerSink = std::function<void(const char* bytes, size_t size)>;
+
+// Whether GDAL built the whole file and handed it to the sink, or why not.
+struct LayerBuild {
     bool built = false;
     std::string failure;  // when not built: GDAL's reason
 };
@@ -29,11 +30,14 @@ struct GisLayers {
     // PREFIX.zones.gpkg: the layers nodes (points), links (lines through their vertices) and
     // zones (one multipolygon per zone: the grid cells of its nodes and inside links), in the
     // declared CRS, or with none when `crs_code` is 0. The file's name gives its extension.
-    LayerBytes (*zone_geopackage)(const std::string& file_name, const ZoneAssessment& assessment, int crs_code);
+    LayerBuild (*zone_geopackage)(const std::string& file_name, const ZoneAssessment& assessment, int crs_code,
+                                  const LayerSink& sink);
     // PREFIX.nodes.geojson and PREFIX.links.geojson: reprojected to WGS 84 longitude and
     // latitude (RFC 7946) when a CRS is declared, otherwise in model coordinates and saying so.
-    LayerBytes (*node_geojson)(const std::string& file_name, const ZoneAssessment& assessment, int crs_code);
-    LayerBytes (*link_geojson)(const std::string& file_name, const ZoneAssessment& assessment, int crs_code);
+    LayerBuild (*node_geojson)(const std::string& file_name, const ZoneAssessment& assessment, int crs_code,
+                               const LayerSink& sink);
+    LayerBuild (*link_geojson)(const std::string& file_name, const ZoneAssessment& assessment, int crs_code,
+                               const LayerSink& sink);
 };
 
 // The entry point the program looks up in the module.
