@@ -1,10 +1,12 @@
 #include "zones/gis_files.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "base/output_file.h"
@@ -61,15 +63,14 @@ const GisModule& gisModule() {
     return module;
 }
 
-Status writeLayerFile(const std::string& file_name,
-                      LayerBuild (*GisLayers::*build)(const std::string&, const ZoneAssessment&, int, const LayerSink&),
-                      const ZoneAssessment& a, int crs_code) {
+// `build` fills the open file (or hands its bytes to the sink that writes them there).
+Status writeLayerFile(const std::string& file_name, int access,
+                      const std::function<LayerBuild(const GisLayers&, OutputFile&, const LayerSink&)>& build) {
     const GisModule& gis = gisModule();
     if (gis.layers == nullptr) return cannotWrite(file_name, gis.failure);
     OutputFile file;
-    if (!file.create(file_name)) return cannotWrite(file_name, std::strerror(errno));
-    const LayerBuild layer =
-        (gis.layers->*build)(file_name, a, crs_code, [&](const char* bytes, size_t size) { file.write(bytes, size); });
+    if (!file.create(file_name, access)) return cannotWrite(file_name, std::strerror(errno));
+    const LayerBuild layer = build(*gis.layers, file, [&](const char* bytes, size_t size) { file.write(bytes, size); });
     if (!layer.built) return cannotWrite(file_name, layer.failure);
     if (!file.commit()) return cannotWrite(file_name, std::string(text::write_failed));
     return {};
@@ -90,13 +91,23 @@ Status checkCrs(int code) {
 }
 
 Status writeZoneGeoPackage(const std::string& file_name, const ZoneAssessment& a, int crs_code) {
-    return writeLayerFile(file_name, &GisLayers::zone_geopackage, a, crs_code);
+    // SQLite reads back and rewrites the file it builds; a device or FIFO takes the finished bytes.
+    const bool in_place = !OutputFile::writesThrough(file_name);
+    return writeLayerFile(file_name, in_place ? O_RDWR : O_WRONLY,
+                          [&](const GisLayers& gis, OutputFile& file, const LayerSink& sink) {
+                              return gis.zone_geopackage(file_name, a, crs_code, sink, in_place ? file.descriptor() : -1);
+                          });
 }
 
 Status writeZoneGeoJson(const std::string& nodes_file, const std::string& links_file, const ZoneAssessment& a,
                         int crs_code) {
-    const Status nodes = writeLayerFile(nodes_file, &GisLayers::node_geojson, a, crs_code);
-    const Status links = writeLayerFile(links_file, &GisLayers::link_geojson, a, crs_code);
+    const auto layer = [&](const std::string& file_name, auto GisLayers::*build) {
+        return writeLayerFile(file_name, O_WRONLY, [&](const GisLayers& gis, OutputFile&, const LayerSink& sink) {
+            return (gis.*build)(file_name, a, crs_code, sink);
+        });
+    };
+    const Status nodes = layer(nodes_file, &GisLayers::node_geojson);
+    const Status links = layer(links_file, &GisLayers::link_geojson);
     return nodes.ok() ? links : nodes;
 }
 

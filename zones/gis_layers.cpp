@@ -8,10 +8,15 @@
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -81,15 +86,18 @@ private:
         const char* value;
         std::optional<std::string> before;  // none: not set on this thread
     };
-    // SQLite's page cache at 1 MB: the GeoPackage is written in one transaction into memory,
-    // and with GDAL's larger cache every page of it was held twice at the commit. The spatial
+    // SQLite's page cache at 1 MB: the GeoPackage is written in one transaction, and with
+    // GDAL's larger cache every page of it was held in memory at the commit. The spatial
     // indexes are built on this thread: a thread of GDAL's built them in an in-memory database
     // of its own, in an allocator arena of its own, 2 to 5 MB more on 15,000 nodes (the
     // indexes hold the same rows either way).
-    Setting settings_[4] = {{"GDAL_VALIDATE_CREATION_OPTIONS", "NO", std::nullopt},
+    // SQLite keeps no rollback journal: the file is a temporary, renamed into place only
+    // when whole, and a journal would be one more file beside it.
+    Setting settings_[5] = {{"GDAL_VALIDATE_CREATION_OPTIONS", "NO", std::nullopt},
                             {"SPATIALITE_LOAD", "NO", std::nullopt},
                             {"OGR_SQLITE_CACHE", "1", std::nullopt},
-                            {"OGR_GPKG_ALLOW_THREADED_RTREE", "NO", std::nullopt}};
+                            {"OGR_GPKG_ALLOW_THREADED_RTREE", "NO", std::nullopt},
+                            {"OGR_SQLITE_JOURNAL", "OFF", std::nullopt}};
 };
 
 struct DatasetClose {
@@ -374,6 +382,139 @@ bool closeDataset(Dataset& dataset) {
     return CPLGetLastErrorType() != CE_Failure;
 }
 
+// The program's temporary file, open for reading and writing, in which SQLite builds the
+// GeoPackage in place: GDAL reaches it as /vsiwdnzones/NAME. One file at a time.
+struct PlacedFile {
+    int descriptor = -1;
+    std::string name;      // as the handler is given it: without the prefix
+    bool created = false;  // opened for writing: it exists for GDAL from then on
+    bool failed = false;   // a write the disk refused
+};
+PlacedFile placed;
+constexpr char placed_prefix[] = "/vsiwdnzones/";
+
+struct PlacedHandle {
+    off_t position = 0;
+    bool end = false;
+};
+
+bool isPlaced(const char* name) { return placed.descriptor >= 0 && placed.name == name; }
+
+extern "C" int placedStat(void*, const char* name, VSIStatBufL* stat_buffer, int) {
+    struct stat status {};
+    if (!isPlaced(name) || !placed.created || fstat(placed.descriptor, &status) != 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    std::memset(stat_buffer, 0, sizeof *stat_buffer);
+    stat_buffer->st_mode = S_IFREG | 0644;
+    stat_buffer->st_size = status.st_size;
+    return 0;
+}
+
+extern "C" void* placedOpen(void*, const char* name, const char* access) {
+    const bool writes = std::strpbrk(access, "wa+") != nullptr;
+    if (!isPlaced(name) || (!placed.created && !writes)) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    if (!placed.created) {
+        if (ftruncate(placed.descriptor, 0) != 0) return nullptr;
+        placed.created = true;
+    }
+    return new PlacedHandle;
+}
+
+extern "C" vsi_l_offset placedTell(void* file) { return static_cast<vsi_l_offset>(static_cast<PlacedHandle*>(file)->position); }
+
+extern "C" int placedSeek(void* file, vsi_l_offset offset, int whence) {
+    auto* handle = static_cast<PlacedHandle*>(file);
+    off_t base = 0;
+    if (whence == SEEK_CUR) base = handle->position;
+    if (whence == SEEK_END) {
+        struct stat status {};
+        if (fstat(placed.descriptor, &status) != 0) return -1;
+        base = status.st_size;
+    }
+    handle->position = base + static_cast<off_t>(offset);
+    handle->end = false;
+    return 0;
+}
+
+extern "C" size_t placedRead(void* file, void* buffer, size_t size, size_t count) {
+    auto* handle = static_cast<PlacedHandle*>(file);
+    size_t done = 0;
+    const size_t wanted = size * count;
+    while (done < wanted) {
+        const ssize_t got = pread(placed.descriptor, static_cast<char*>(buffer) + done, wanted - done,
+                                  handle->position + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+    }
+    handle->position += static_cast<off_t>(done);
+    handle->end = done < wanted;
+    return size == 0 ? 0 : done / size;
+}
+
+extern "C" size_t placedWrite(void* file, const void* buffer, size_t size, size_t count) {
+    auto* handle = static_cast<PlacedHandle*>(file);
+    size_t done = 0;
+    const size_t wanted = size * count;
+    while (done < wanted) {
+        const ssize_t put = pwrite(placed.descriptor, static_cast<const char*>(buffer) + done, wanted - done,
+                                   handle->position + static_cast<off_t>(done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            placed.failed = true;
+            break;
+        }
+        done += static_cast<size_t>(put);
+    }
+    handle->position += static_cast<off_t>(done);
+    return size == 0 ? 0 : done / size;
+}
+
+extern "C" int placedEof(void* file) { return static_cast<PlacedHandle*>(file)->end ? 1 : 0; }
+
+extern "C" int placedTruncate(void*, vsi_l_offset size) {
+    if (ftruncate(placed.descriptor, static_cast<off_t>(size)) == 0) return 0;
+    placed.failed = true;
+    return -1;
+}
+
+extern "C" int placedClose(void* file) {
+    delete static_cast<PlacedHandle*>(file);
+    return 0;
+}
+
+// Installed once, when the first GeoPackage is written; GDAL keeps the handler until it ends.
+void installPlacedFiles() {
+    static const bool installed = [] {
+        VSIFilesystemPluginCallbacksStruct* callbacks = VSIAllocFilesystemPluginCallbacksStruct();
+        callbacks->stat = placedStat;
+        callbacks->open = placedOpen;
+        callbacks->tell = placedTell;
+        callbacks->seek = placedSeek;
+        callbacks->read = placedRead;
+        callbacks->eof = placedEof;
+        callbacks->write = placedWrite;
+        callbacks->truncate = placedTruncate;
+        callbacks->close = placedClose;
+        return VSIInstallPluginHandler(placed_prefix, callbacks) == 0;
+    }();
+    (void)installed;
+}
+
+// While a GeoPackage is built in the program's file.
+class Placing {
+public:
+    Placing(int descriptor, const std::string& name) { placed = {descriptor, name, false, false}; }
+    ~Placing() { placed = {}; }
+    Placing(const Placing&) = delete;
+    Placing& operator=(const Placing&) = delete;
+};
+
 // GDAL's writes to /vsistdout/, gathered into blocks for the sink: the GeoJSON writer writes
 // a few bytes at a time.
 struct StreamedBytes {
@@ -403,31 +544,42 @@ public:
     StreamRedirection& operator=(const StreamRedirection&) = delete;
 };
 
+// Where GDAL writes a file: into the program's open file in place (`descriptor`), streamed
+// to the sink as it is written (`streams`), or else into GDAL's memory file system, handed
+// to the sink once finished.
+struct Destination {
+    const LayerSink& sink;
+    int descriptor = -1;
+    bool streams = false;
+};
+
 // Runs `write` on a fresh dataset of `driver_name`, then `amend` on the closed file opened
-// again (none when null), and hands the finished bytes to `sink`: GDAL's drivers do not all
-// report a write that fails on the disk (the GeoJSON writer does not), while the program
-// checks every write and replaces the name only by the whole file. A file that needs no
-// amending and is written from start to end (GeoJSON) streams to the sink as GDAL writes
-// it; another (the GeoPackage, which SQLite reads back and rewrites in place) is built in
-// GDAL's memory file system first.
+// again (none when null). GDAL's drivers do not all report a write that fails on the disk
+// (the GeoJSON writer does not): the program checks every write of the sink's, and every
+// write in place is checked here; the program replaces the name only by the whole file.
 template <typename Write>
-LayerBuild buildDataset(const char* driver_name, const std::string& file_name, const LayerSink& sink, Write write,
-                        bool (*amend)(GDALDataset&) = nullptr, bool streams = false) {
+LayerBuild buildDataset(const char* driver_name, const std::string& file_name, const Destination& to, Write write,
+                        bool (*amend)(GDALDataset&) = nullptr) {
     const GdalWriting writing;
     const QuietGdal quiet;
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driver_name);
     if (driver == nullptr) return {false, std::string(text::gis_no_driver) + driver_name};
     // The name keeps the extension, by which GDAL knows the format when opening it.
     const size_t slash = file_name.rfind('/');
-    const std::string in_memory = "/vsimem/" + file_name.substr(slash == std::string::npos ? 0 : slash + 1);
-    VSIUnlink(in_memory.c_str());
-    StreamedBytes streamed{&sink, {}};
+    const std::string base_name = file_name.substr(slash == std::string::npos ? 0 : slash + 1);
+    const bool in_place = to.descriptor >= 0;
+    const std::string name = to.streams ? "/vsistdout/" : (in_place ? placed_prefix : "/vsimem/") + base_name;
+    if (in_place) installPlacedFiles();
+    std::optional<Placing> placing;
+    if (in_place) placing.emplace(to.descriptor, base_name);
+    VSIUnlink(name.c_str());
+    StreamedBytes streamed{&to.sink, {}};
     std::optional<StreamRedirection> redirection;
-    if (streams) redirection.emplace(streamed);
+    if (to.streams) redirection.emplace(streamed);
     bool written = false;
     std::string detail;
     {
-        Dataset dataset(driver->Create(streams ? "/vsistdout/" : in_memory.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+        Dataset dataset(driver->Create(name.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
         if (dataset == nullptr) return {false, QuietGdal::lastMessage()};
         const bool transactions = dataset->TestCapability(ODsCTransactions);
         written = !transactions || dataset->StartTransaction() == OGRERR_NONE;
@@ -440,22 +592,26 @@ LayerBuild buildDataset(const char* driver_name, const std::string& file_name, c
             detail = QuietGdal::lastMessage();
         }
     }
-    if (streams) {
-        if (written) streamed.flush();
-        return {written, detail};
-    }
     if (written && amend != nullptr) {
         const char* drivers[] = {driver_name, nullptr};
-        Dataset dataset(GDALDataset::Open(in_memory.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers));
+        Dataset dataset(GDALDataset::Open(name.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers));
         written = dataset != nullptr && amend(*dataset);
         written = dataset != nullptr && closeDataset(dataset) && written;
         if (!written) detail = QuietGdal::lastMessage();
     }
+    if (to.streams) {
+        if (written) streamed.flush();
+        return {written, detail};
+    }
+    if (in_place) {
+        // A write the disk refused is named as the program names its own.
+        if (placed.failed) return {false, std::string(text::write_failed)};
+        return {written, detail};
+    }
     vsi_l_offset size = 0;
-    const std::unique_ptr<GByte, decltype(&VSIFree)> bytes(VSIGetMemFileBuffer(in_memory.c_str(), &size, TRUE),
-                                                           &VSIFree);
+    const std::unique_ptr<GByte, decltype(&VSIFree)> bytes(VSIGetMemFileBuffer(name.c_str(), &size, TRUE), &VSIFree);
     if (!written) return {false, detail};
-    sink(reinterpret_cast<const char*>(bytes.get()), static_cast<size_t>(size));
+    to.sink(reinterpret_cast<const char*>(bytes.get()), static_cast<size_t>(size));
     return {true, {}};
 }
 
@@ -477,8 +633,9 @@ bool knowsCrs(int code) {
     return spatialReference(code) != nullptr;
 }
 
-LayerBuild zoneGeoPackage(const std::string& file_name, const ZoneAssessment& a, int crs_code, const LayerSink& sink) {
-    return buildDataset("GPKG", file_name, sink, [&](GDALDataset& dataset) {
+LayerBuild zoneGeoPackage(const std::string& file_name, const ZoneAssessment& a, int crs_code, const LayerSink& sink,
+                          int descriptor) {
+    return buildDataset("GPKG", file_name, Destination{sink, descriptor}, [&](GDALDataset& dataset) {
         const std::unique_ptr<OGRSpatialReference> srs = spatialReference(crs_code);
         OGRLayer* nodes = createLayer(dataset, "nodes", wkbPoint, srs.get(), node_fields, nullptr);
         OGRLayer* links = nodes ? createLayer(dataset, "links", wkbLineString, srs.get(), link_fields, nullptr) : nullptr;
@@ -493,7 +650,7 @@ LayerBuild geoJson(const std::string& file_name, const char* name, OGRwkbGeometr
                    const std::vector<Field>& fields, bool (*features)(OGRLayer&, const ZoneAssessment&),
                    const ZoneAssessment& a, int crs_code, const LayerSink& sink) {
     const std::string model_note = "{\"wdnpart_crs\":\"" + std::string(page::model_coordinates) + "\"}";
-    return buildDataset("GeoJSON", file_name, sink, [&](GDALDataset& dataset) {
+    return buildDataset("GeoJSON", file_name, Destination{sink, -1, true}, [&](GDALDataset& dataset) {
         const std::unique_ptr<OGRSpatialReference> srs = spatialReference(crs_code);
         char** options = nullptr;
         if (srs != nullptr) {
@@ -505,7 +662,7 @@ LayerBuild geoJson(const std::string& file_name, const char* name, OGRwkbGeometr
         OGRLayer* layer = createLayer(dataset, name, type, srs.get(), fields, options);
         CSLDestroy(options);
         return layer != nullptr && features(*layer, a);
-    }, nullptr, true);
+    });
 }
 
 LayerBuild nodeGeoJson(const std::string& file_name, const ZoneAssessment& a, int crs_code, const LayerSink& sink) {
