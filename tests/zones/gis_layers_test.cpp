@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +7,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -351,6 +353,26 @@ TEST(GisLayers, RunsThatNeedTheModuleFirstWriteNothingWithoutIt) {
         EXPECT_EQ(run.standard_error.rfind(c.message, 0), 0u) << run.standard_error;
         EXPECT_TRUE(fs::is_empty(dir / "run")) << c.message;
     }
+}
+
+// SQLite builds the GeoPackage in place in the output's temporary; a FIFO standing at its
+// name cannot be read back, so it takes the finished file, which GDAL then reads whole.
+TEST(GisLayers, GeoPackageGoesWholeToAFifoAtItsName) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "z.zones.gpkg").c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = readFile(dir / "z.zones.gpkg"); });
+    const ProcessResult run = runZones({fixturePath("zones_two_loops.inp").string(),
+                                        fixturePath("zones_two_loops.nodes.txt").string(), "--output", "z"},
+                                       dir.path());
+    // A run that never opened the FIFO would leave the reader waiting: a writer of the test's ends it.
+    if (run.exit_status != 0) testing::writeFile(dir / "z.zones.gpkg", "");
+    reader.join();
+    ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+    testing::writeFile(dir / "received.gpkg", received);
+    const ProcessResult layers = runGdal({"ogrinfo", "-ro", "-q", "received.gpkg"}, dir.path());
+    EXPECT_EQ(layers.standard_output, "1: nodes (Point)\n2: links (Line String)\n3: zones (Multi Polygon)\n")
+        << layers.standard_error;
 }
 
 // The outline grid's cells hold zone positions + 1 in as few bytes as the zone count allows:
