@@ -488,7 +488,7 @@ extern "C" int placedClose(void* file) {
     return 0;
 }
 
-// Installed once, when the first GeoPackage is written; GDAL keeps the handler until it ends.
+// Installed once, when the first GeoPackage is written; GDAL keeps it until the process ends.
 void installPlacedFiles() {
     static const bool installed = [] {
         VSIFilesystemPluginCallbacksStruct* callbacks = VSIAllocFilesystemPluginCallbacksStruct();
@@ -501,7 +501,10 @@ void installPlacedFiles() {
         callbacks->write = placedWrite;
         callbacks->truncate = placedTruncate;
         callbacks->close = placedClose;
-        return VSIInstallPluginHandler(placed_prefix, callbacks) == 0;
+        // GDAL keeps a copy of the callbacks.
+        const bool done = VSIInstallPluginHandler(placed_prefix, callbacks) == 0;
+        VSIFreeFilesystemPluginCallbacksStruct(callbacks);
+        return done;
     }();
     (void)installed;
 }
