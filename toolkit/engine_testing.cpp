@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "toolkit/engine_instance.h"
+#include "toolkit/numeric_factor.h"
 #include "toolkit/toolkit_state.h"
 
 namespace wdn::engine_testing {
@@ -34,6 +35,8 @@ int32_t coefficientCount() {
     std::memcpy(&count, engine::guestBytes(project + ncoeffs_offset), sizeof count);
     return count;
 }
+
+void useLinearSolution(int threads) { engine::setSolverThreads(threads); }
 
 bool flowsAndDemandsReadStraight() { return toolkit().flows.agrees && toolkit().demands.agrees; }
 

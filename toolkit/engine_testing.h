@@ -25,6 +25,11 @@ int32_t coefficientCount();
 // memory: their first reads agreed bit for bit with the engine's getters.
 bool flowsAndDemandsReadStraight();
 
+// Which linear solution the hydraulic trials of every engine use from now on: -1 (as the
+// programs run) chooses by the system's size, 0 keeps the guest's own loop for every system,
+// N solves every system on the host with N threads (toolkit/numeric_factor.h).
+void useLinearSolution(int threads);
+
 // Runs `host_code` with the engine entered, as the engine's imports run.
 int insideEngine(void (*host_code)());
 

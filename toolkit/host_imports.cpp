@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <string>
@@ -31,6 +32,7 @@
 #include "toolkit/engine.h"
 #include "toolkit/engine_instance.h"
 #include "toolkit/messages.h"
+#include "toolkit/numeric_factor.h"
 #include "toolkit/symbolic_factorisation.h"
 #include "toolkit/toolkit_state.h"
 
@@ -194,6 +196,7 @@ struct Engine {
     const char* stop_reason = nullptr;
     EngineOutputFailure output_failure;  // the first of the guest's outputs that failed
     FactorisationScratch factorisation;  // during the symbolic factorisation only
+    NumericFactor numeric;               // the linear solution's recorded structure
     toolkit_state::Toolkit toolkit;
     // A separate engine keeps the outputs it closes under their temporary names instead of
     // putting them in place (SeparateEngine).
@@ -481,6 +484,7 @@ void discardInstance() {
     state.stop_reason = nullptr;
     state.output_failure = {};
     state.factorisation.clear();
+    state.numeric.clear();
     state.created = false;
 }
 
@@ -904,6 +908,20 @@ u32 wdn_factorize(Z_epanet_instance_t* instance, u32 (*malloc)(Z_epanet_instance
     const bool done = factorize(guest, frame, scratch, *coefficients);
     scratch.clear();
     return done ? 1 : 0;
+}
+
+// EPANET's linsolve for the hydraulic trials: the host's solution on the guest's matrix
+// (numeric_factor.h), or NumericFactor::not_solved for the guest's own loop, which then runs
+// as before. Nothing is written to the guest before the host's solution is certain to finish.
+u32 wdn_linsolve(Z_epanet_instance_t* instance, u32 project, u32 n) {
+    Engine& state = host();
+    try {
+        return state.numeric.solveGuest(instance->w2c_memory.data, instance->w2c_memory.size, project, n);
+    } catch (const std::exception&) {
+        // No memory for the record, or no thread could be started.
+        state.numeric.clear();
+        return NumericFactor::not_solved;
+    }
 }
 
 }  // extern "C"

@@ -545,6 +545,155 @@ bool hostLinked(std::vector<std::string>& lines) {
     return false;
 }
 
+// netsolve's linsolve (inlined): after the Smatrix fields are read from the project in the
+// first parameter (their pinned offsets 4640 to 4688) and temp, link and first are cleared,
+// the host solves (wdn_linsolve, numeric_factor.h). It answers 0 (solved: on to the solution's
+// use), a column whose pivot is not positive (on to the guest's own failure path, which reads
+// the column and its offset, as the loop leaves them, to find the node for badvalve), or
+// UINT32_MAX, after which the guest's own loop runs as before. A liveness pass over the
+// whole function showed that nothing else the loop writes is read after it on either way
+// out; the function's fingerprint makes sure that it is still that function.
+const char* const linsolve_patch = R"PATCH(
+       w2c_i0 = @project@;
+       w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0) + 4676u);
+       @nzsub@ = w2c_i0;
+       w2c_i0 = @project@;
+       w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0) + 4672u);
+       @xlnz@ = w2c_i0;
+       w2c_i0 = @project@;
+       w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0) + 4680u);
+       @lnz@ = w2c_i0;
+       w2c_i0 = @project@;
+       w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0) + 4648u);
+       @f@ = w2c_i0;
+       w2c_i0 = @project@;
+       w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0) + 4644u);
+       @aij@ = w2c_i0;
+       w2c_i0 = @project@;
+       w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0) + 4640u);
+       @aii@ = w2c_i0;
+       w2c_i0 = @project@;
+       w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0) + 4688u);
+       @first@ = w2c_i0;
+       w2c_i0 = @project@;
+       w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0) + 4684u);
+       @link@ = w2c_i0;
+       w2c_i0 = @project@;
+       w2c_i0 = i32_load(&instance->w2c_memory, (u64)(w2c_i0) + 4652u);
+       @temp@ = w2c_i0;
+       w2c_i0 = 0u;
+       @errcode@ = w2c_i0;
+       w2c_i0 = @n@;
+       w2c_i1 = 1u;
+       w2c_i0 += w2c_i1;
+       @size@ = w2c_i0;
+       w2c_i1 = 3u;
+       w2c_i0 <<= (w2c_i1 & 31);
+       @bytes@ = w2c_i0;
+       if (w2c_i0) {
+         w2c_i0 = @temp@;
+         w2c_i1 = 0u;
+         w2c_i2 = @bytes@;
+         memory_fill(&instance->w2c_memory, w2c_i0, w2c_i1, w2c_i2);
+       }
+       w2c_i0 = @size@;
+       w2c_i1 = 2u;
+       w2c_i0 <<= (w2c_i1 & 31);
+       @size@ = w2c_i0;
+       w2c_i0 = !(w2c_i0);
+       @bytes@ = w2c_i0;
+       w2c_i0 = !(w2c_i0);
+       if (w2c_i0) {
+         w2c_i0 = @link@;
+         w2c_i1 = 0u;
+         w2c_i2 = @size@;
+         memory_fill(&instance->w2c_memory, w2c_i0, w2c_i1, w2c_i2);
+       }
+       w2c_i0 = @bytes@;
+       w2c_i0 = !(w2c_i0);
+       if (w2c_i0) {
+         w2c_i0 = @first@;
+         w2c_i1 = 0u;
+         w2c_i2 = @size@;
+         memory_fill(&instance->w2c_memory, w2c_i0, w2c_i1, w2c_i2);
+       }
++      w2c_i0 = wdn_linsolve(instance, @project@, @n@);
++      if (w2c_i0 != 4294967295u) {
++        if (!(w2c_i0)) {goto @solved@;}
++        @column@ = w2c_i0;
++        w2c_i1 = 2u;
++        w2c_i0 <<= (w2c_i1 & 31);
++        @column_offset@ = w2c_i0;
++        goto FAILED;
++      }
+       w2c_i0 = @no_columns@;
+       if (w2c_i0) {goto @solved@;}
+       w2c_i0 = @xlnz@;
+       w2c_i1 = 4u;
+       w2c_i0 += w2c_i1;
+       @xlnz_next@ = w2c_i0;
+       w2c_i0 = 1u;
+       @column@ = w2c_i0;
+       @column_loop@: 
+         w2c_d0_0 = 0;
+         @diagonal@ = w2c_d0_0;
+         w2c_i0 = @link@;
+         w2c_i1 = @column@;
+         w2c_i2 = 2u;
+         w2c_i1 <<= (w2c_i2 & 31);
+         @column_offset@ = w2c_i1;
+)PATCH";
+
+// The loop's two ways out, unchanged: the failure path keeps the column as the error code.
+// Its label is bound here, after the first patch has put FAILED in its place.
+const char* const linsolve_exits_patch = R"PATCH(
+       goto @solved@;
+       @failed@:;
+       w2c_i0 = @column@;
+       w2c_i1 = 0u;
+       w2c_i0 = (u32)((s32)w2c_i0 > (s32)w2c_i1);
+       if (w2c_i0) {goto @bad_valve@;}
+       w2c_i0 = @column@;
+       @errcode@ = w2c_i0;
+       @solved@:;
+)PATCH";
+
+// The function around the solver, without the lines the patch inserts, as it was analysed.
+constexpr uint64_t guest_netsolve_fingerprint = 0x9b608ead10a4b088u;
+constexpr size_t guest_netsolve_lines = 7682;
+constexpr size_t linsolve_inserted_lines = 9;
+
+bool hostLinsolve(std::vector<std::string>& lines) {
+    Bindings bindings;
+    if (!applyPatch(lines, linsolve_patch, bindings) || !applyPatch(lines, linsolve_exits_patch, bindings)) {
+        return false;
+    }
+    size_t call = 0;
+    while (call < lines.size() && lines[call].find("= wdn_linsolve(instance, ") == std::string::npos) ++call;
+    if (call + linsolve_inserted_lines > lines.size() || !replaceAll(lines[call + 7], "FAILED", bindings.at("failed"))) {
+        return false;
+    }
+    size_t start = call;
+    while (start > 0 && definedFunction(lines[start]).empty()) --start;
+    size_t end = call;
+    while (end < lines.size() && lines[end] != "}") ++end;
+    if (call == lines.size() || end == lines.size() || definedFunction(lines[start]).empty()) return false;
+    std::vector<std::string> original(lines.begin() + static_cast<std::ptrdiff_t>(start + 1),
+                                      lines.begin() + static_cast<std::ptrdiff_t>(call));
+    original.insert(original.end(), lines.begin() + static_cast<std::ptrdiff_t>(call + linsolve_inserted_lines),
+                    lines.begin() + static_cast<std::ptrdiff_t>(end));
+    if (original.size() != guest_netsolve_lines || fingerprint(original, 0, original.size()) != guest_netsolve_fingerprint) {
+        return false;
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == "#define UNREACHABLE TRAP(UNREACHABLE)") {
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(i + 1), "u32 wdn_linsolve(Z_epanet_instance_t*, u32, u32);");
+            return true;
+        }
+    }
+    return false;
+}
+
 // The renames for the checked copy: the module's own entry points (Z_epanet...), the guest's
 // strtod kept for the tests, and the runtime's memory allocation, which the checked copy does
 // without a reservation (engine_checked.c).
@@ -657,6 +806,7 @@ int main(int argc, char** argv) {
         for (std::string line; std::getline(in, line);) raw.push_back(line);
         if (!hostStrtod(raw)) return fail("the guest's strtod");
         if (!hostLinked(raw)) return fail("the symbolic factorisation");
+        if (!hostLinsolve(raw)) return fail("the linear solution");
         text.clear();
         for (const std::string& line : raw) text += line + '\n';
     }
