@@ -148,6 +148,44 @@ TEST_P(GridComparison, CoefficientsFlowsAndDemandsMatchNodeBitForBit) {
     expectSameAsNode(folder / "grid.inp", folder.path());
 }
 
+// The host's linear solution of the trials against the guest's own loop on the same runs: the
+// same steps, flows and demands bit for bit with one, two and four threads, on networks with
+// tanks, pumps, valves and controls and on a dense grid (whose factor has fill-ins and columns
+// split among the threads).
+TEST(LinearSolution, HostGivesTheGuestLoopsBitsOnAnyNumberOfThreads) {
+    struct Chosen {
+        Chosen() = default;
+        Chosen(const Chosen&) = delete;
+        Chosen& operator=(const Chosen&) = delete;
+        ~Chosen() { engine_testing::useLinearSolution(-1); }
+    } restore;
+    testing::TempDir folder;
+    GeneratorParameters grid;
+    grid.links = 3000;
+    grid.loop_share = 1.0;
+    grid.seed = 3;
+    testing::writeFile(folder / "grid.inp", generateNetwork(grid).text);
+    const std::filesystem::path networks[] = {folder / "grid.inp", testing::sharedNetworkPath("Net3.inp"),
+                                              testing::sharedNetworkPath("CTOWN.inp")};
+    for (const std::filesystem::path& network : networks) {
+        engine_testing::useLinearSolution(0);
+        writeDump(network, folder / "guest.rpt", folder / "guest.dump");
+        ASSERT_FALSE(engineFailed()) << engineFailureMessage();
+        const std::string guest = testing::readFile(folder / "guest.dump");
+        EXPECT_NE(guest.find("\nF "), std::string::npos) << network;
+        for (int threads : {1, 2, 4}) {
+            engine_testing::useLinearSolution(threads);
+            writeDump(network, folder / "host.rpt", folder / "host.dump");
+            ASSERT_FALSE(engineFailed()) << engineFailureMessage();
+            const std::string host = testing::readFile(folder / "host.dump");
+            if (host != guest) {
+                ADD_FAILURE() << network << ", " << threads << " threads: the dumps differ at "
+                              << firstDifference(host, guest);
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(DenseGrids, GridComparison,
                          ::testing::Values(Grid{10000, false}, Grid{100000, true}),
                          [](const ::testing::TestParamInfo<Grid>& info) {
