@@ -5,6 +5,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -29,6 +30,9 @@ constexpr uint64_t work_per_thread = uint64_t{1} << 22;
 constexpr uint64_t least_split_work = 1 << 14;
 // Subtrees of at most this share of the work (1 / (threads * subtree_share)) are one task.
 constexpr uint64_t subtree_share = 16;
+// The columns near the root pass a barrier every few tens of microseconds: on a machine busy
+// with other work, threads beyond four were descheduled at the barriers so often that eight
+// solved slower than one.
 constexpr unsigned most_threads = 4;
 
 // wasm's f64.sqrt as the translation computes it: a NaN comes back quiet, with its payload.
@@ -41,6 +45,12 @@ double guestSqrt(double x) {
         return x;
     }
     return std::sqrt(x);
+}
+
+void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
 }
 
 // A barrier that spins briefly before it sleeps: the columns above the subtrees pass one
@@ -59,9 +69,7 @@ public:
         }
         for (int spin = 0; generation_.load(std::memory_order_acquire) == generation; ++spin) {
             if (spin < 4096) {
-#if defined(__x86_64__) || defined(__i386__)
-                __builtin_ia32_pause();
-#endif
+                pause();
             } else {
                 generation_.wait(generation, std::memory_order_acquire);
             }
@@ -178,12 +186,21 @@ void lowerTo(std::atomic<uint32_t>& value, uint32_t candidate) {
     }
 }
 
+// A column above the subtrees during one solution: its next part to take, its parts done,
+// and whether its pivot failed.
+struct TopColumn {
+    std::atomic<uint32_t> next{0};
+    std::atomic<uint32_t> done{0};
+    std::atomic<bool> failed{false};
+};
+
 }  // namespace
 
 // One solution's shared state for the threads.
 struct NumericFactor::Run {
     NumericFactor* factor;
     Barrier barrier;
+    std::unique_ptr<TopColumn[]> top;
     std::atomic<uint32_t> next_task{0};
     std::atomic<uint32_t> failure{0};
 };
@@ -218,7 +235,7 @@ bool NumericFactor::sameStructure(const SparseSystem& system) const {
            std::memcmp(system.positions, positions_.data(), size_t{entries} * sizeof(uint32_t)) == 0;
 }
 
-void NumericFactor::record(const SparseSystem& system, unsigned parts) {
+void NumericFactor::record(const SparseSystem& system, unsigned threads) {
     const uint32_t n = system.n;
     const uint32_t* const start = system.column_start;
     const uint32_t entries = start[n + 1];
@@ -278,13 +295,18 @@ void NumericFactor::record(const SparseSystem& system, unsigned parts) {
         from_[j + 1] = static_cast<uint32_t>(contributions_.size());
     }
     usable_ = true;
-    schedule(parts);
+    schedule(threads);
 }
 
-void NumericFactor::schedule(unsigned parts) {
+void NumericFactor::schedule(unsigned threads) {
     const uint32_t n = n_;
     const uint32_t* const start = column_start_.data();
-    parts_ = parts;
+    threads_ = threads;
+    // One part per thread, taken by whichever thread comes first: a thread the system
+    // deschedules holds up no more than the part it has taken. (More, smaller parts were
+    // slower: each part sums the pivot and searches its rows in every contribution.)
+    parts_ = threads;
+    const unsigned parts = parts_;
     std::vector<uint64_t> work(size_t{n} + 1, 0);
     uint64_t total = 0;
     for (uint32_t j = 1; j <= n; ++j) {
@@ -299,7 +321,7 @@ void NumericFactor::schedule(unsigned parts) {
     for (uint32_t j = 1; j <= n; ++j) {
         if (start[j] < start[j + 1]) subtree[rows_[start[j]]] += subtree[j];
     }
-    const uint64_t cap = parts > 1 ? total / (uint64_t{parts} * subtree_share) : total;
+    const uint64_t cap = threads > 1 ? total / (uint64_t{threads} * subtree_share) : total;
     std::vector<uint32_t> root(size_t{n} + 1, 0);
     std::vector<uint32_t> roots;
     top_.clear();
@@ -411,23 +433,37 @@ void NumericFactor::run(Run& run, unsigned index, unsigned parties) {
     }
     if (top_.empty()) return;
     run.barrier.wait();
-    // Every thread sees the same pivots, so all of them stop at the same column.
+    // A column's failure is seen by every thread once all its parts are done, so all of them
+    // stop at the same column.
     const uint32_t limit = run.failure.load(std::memory_order_relaxed);
     for (size_t t = 0; t < top_.size(); ++t) {
         const uint32_t j = top_[t];
         if (j > limit) break;
         const uint32_t* const split = &top_split_[t * (size_t{parts_} + 1)];
-        bool failed = false;
-        for (unsigned part = index; part < parts_; part += parties) {
-            const bool whole = split[part] == column_start_[j] && split[part + 1] == column_start_[j + 1];
-            failed = !column(j, split[part], split[part + 1], whole, part == 0, sums) || failed;
+        TopColumn& state = run.top[t];
+        for (uint32_t part; (part = state.next.fetch_add(1, std::memory_order_relaxed)) < parts_;) {
+            // An empty part has nothing to do: part 0 checks the pivot.
+            if (part == 0 || split[part] < split[part + 1]) {
+                const bool whole = split[part] == column_start_[j] && split[part + 1] == column_start_[j + 1];
+                if (!column(j, split[part], split[part + 1], whole, part == 0, sums)) {
+                    state.failed.store(true, std::memory_order_relaxed);
+                }
+            }
+            state.done.fetch_add(1, std::memory_order_release);
         }
-        if (failed) {
+        for (int spin = 0; state.done.load(std::memory_order_acquire) < parts_; ++spin) {
+            if (spin < 4096) {
+                pause();
+            } else {
+                std::this_thread::yield();
+            }
+        }
+        if (state.failed.load(std::memory_order_relaxed)) {
             lowerTo(run.failure, j);
             break;
         }
-        run.barrier.wait();
     }
+    (void)parties;
 }
 
 void NumericFactor::substitute(double* right_side) const {
@@ -514,7 +550,7 @@ uint32_t NumericFactor::solve(const SparseSystem& system, unsigned threads) {
         choice_ = choice;
         choice_solves_ = solves;
         record(system, threads);
-    } else if (usable_ && parts_ != threads) {
+    } else if (usable_ && threads_ != threads) {
         schedule(threads);
     }
     if (!usable_) return not_solved;
@@ -528,13 +564,13 @@ uint32_t NumericFactor::solve(const SparseSystem& system, unsigned threads) {
     pivots_.assign(size_t{n} + 1, 0.0);
 
     unsigned parties = threads;
-    Run run{this, Barrier(parties), {}, {}};
+    Run run{this, Barrier(parties), std::make_unique<TopColumn[]>(top_.size()), {}, {}};
     run.failure.store(n + 1);
     if (sums_.size() < parties) sums_.resize(parties);
     for (unsigned t = 0; t < parties; ++t) sums_[t].resize(size_t{n} + 1, 0.0);
     if (parties == 1 || !SolverPool::instance().tryRun(parties, &Access::job, &run)) {
         // Alone: one thread takes every part in turn, with the same sums.
-        Run alone{this, Barrier(1), {}, {}};
+        Run alone{this, Barrier(1), std::make_unique<TopColumn[]>(top_.size()), {}, {}};
         alone.failure.store(n + 1);
         this->run(alone, 0, 1);
         run.failure.store(alone.failure.load());

@@ -55,7 +55,7 @@ public:
     // The threads a system of this work is given, at most `available`.
     static unsigned threadsFor(const SparseSystem& system, unsigned available);
 
-    // The most threads a solution may use: the machine's, at most eight.
+    // The most threads a solution may use: the machine's, at most four.
     static unsigned poolThreads();
 
     // EPANET's linsolve(&project->hydraulics.smatrix, n) on guest memory, with the Smatrix at
@@ -77,8 +77,8 @@ private:
     struct Access;
 
     bool sameStructure(const SparseSystem& system) const;
-    void record(const SparseSystem& system, unsigned parts);
-    void schedule(unsigned parts);
+    void record(const SparseSystem& system, unsigned threads);
+    void schedule(unsigned threads);
     void run(Run& run, unsigned index, unsigned parties);
     bool column(uint32_t j, uint32_t first, uint32_t end, bool whole, bool pivot_here, std::vector<double>& sums);
     void substitute(double* right_side) const;
@@ -86,7 +86,8 @@ private:
     // The structure the record was made for, compared on every call.
     uint32_t n_ = 0;
     uint32_t coefficients_ = 0;
-    unsigned parts_ = 0;
+    unsigned threads_ = 0;  // the schedule's
+    unsigned parts_ = 0;    // each column above the subtrees is split into these
     bool usable_ = false;  // the structure is one EPANET builds
     std::vector<uint32_t> column_start_;
     std::vector<uint32_t> rows_;
@@ -97,7 +98,8 @@ private:
     std::vector<Contribution> contributions_;
     // Subtrees, each a list of columns in increasing order: tasks_[task_start_[t] ..
     // task_start_[t + 1]), the heaviest first; then the columns above them in increasing
-    // order, each with parts_ + 1 row positions that split it.
+    // order, each with parts_ + 1 row positions that split it (empty parts at the end of a
+    // column too light to split).
     std::vector<uint32_t> task_start_;
     std::vector<uint32_t> tasks_;
     std::vector<uint32_t> top_;
