@@ -449,13 +449,16 @@ void NumericFactor::run(Run& run, unsigned index, unsigned parties) {
                     state.failed.store(true, std::memory_order_relaxed);
                 }
             }
-            state.done.fetch_add(1, std::memory_order_release);
+            if (state.done.fetch_add(1, std::memory_order_release) + 1 == parts_) state.done.notify_all();
         }
-        for (int spin = 0; state.done.load(std::memory_order_acquire) < parts_; ++spin) {
+        // A brief spin, then sleep until the column's last part is done.
+        for (int spin = 0;; ++spin) {
+            const uint32_t done = state.done.load(std::memory_order_acquire);
+            if (done >= parts_) break;
             if (spin < 4096) {
                 pause();
             } else {
-                std::this_thread::yield();
+                state.done.wait(done, std::memory_order_acquire);
             }
         }
         if (state.failed.load(std::memory_order_relaxed)) {

@@ -34,7 +34,11 @@
 //    it natively on the same lists in guest memory, with the guest's own malloc for the
 //    new entries, called in the same order (toolkit/symbolic_factorisation.h says why the
 //    lists, their order, the coefficient count and the degrees come out the same).
-// 6. The checked copy. ENGINE_checked_names.h renames every function the translation defines
+// 6. The linear solution. netsolve's inlined linsolve (EPANET's sparse Cholesky factorisation
+//    and substitutions of each hydraulic trial) first asks the host layer, which solves dense
+//    systems on several threads with the same bits (numeric_factor.h) or leaves the system to
+//    the guest's loop, kept unchanged after the call.
+// 7. The checked copy. ENGINE_checked_names.h renames every function the translation defines
 //    for outside use (and the memory allocation it calls), so that toolkit/engine_checked.c can
 //    compile the same file a second time with explicit bounds checks beside the first.
 
