@@ -30,9 +30,8 @@ constexpr uint64_t work_per_thread = uint64_t{1} << 22;
 constexpr uint64_t least_split_work = 1 << 14;
 // Subtrees of at most this share of the work (1 / (threads * subtree_share)) are one task.
 constexpr uint64_t subtree_share = 16;
-// The columns near the root pass a barrier every few tens of microseconds: on a machine busy
-// with other work, threads beyond four were descheduled at the barriers so often that eight
-// solved slower than one.
+// The columns near the root wait for each other every few tens of microseconds: on a machine
+// busy with other work, eight threads solved slower than four.
 constexpr unsigned most_threads = 4;
 
 // wasm's f64.sqrt as the translation computes it: a NaN comes back quiet, with its payload.
@@ -53,8 +52,7 @@ void pause() {
 #endif
 }
 
-// A barrier that spins briefly before it sleeps: the columns above the subtrees pass one
-// every few microseconds.
+// A barrier that spins briefly before it sleeps: between the subtrees and the columns above them.
 class Barrier {
 public:
     explicit Barrier(unsigned parties) : parties_(parties) {}
@@ -206,9 +204,9 @@ struct NumericFactor::Run {
 };
 
 struct NumericFactor::Access {
-    static void job(void* context, unsigned index, unsigned parties) {
+    static void job(void* context, unsigned index, unsigned) {
         Run& run = *static_cast<Run*>(context);
-        run.factor->run(run, index, parties);
+        run.factor->run(run, index);
     }
 };
 
@@ -418,7 +416,7 @@ bool NumericFactor::column(uint32_t j, uint32_t first, uint32_t end, bool whole,
     return true;
 }
 
-void NumericFactor::run(Run& run, unsigned index, unsigned parties) {
+void NumericFactor::run(Run& run, unsigned index) {
     std::vector<double>& sums = sums_[index];
     const uint32_t tasks = static_cast<uint32_t>(task_start_.size() - 1);
     for (uint32_t t; (t = run.next_task.fetch_add(1, std::memory_order_relaxed)) < tasks;) {
@@ -466,7 +464,6 @@ void NumericFactor::run(Run& run, unsigned index, unsigned parties) {
             break;
         }
     }
-    (void)parties;
 }
 
 void NumericFactor::substitute(double* right_side) const {
@@ -575,7 +572,7 @@ uint32_t NumericFactor::solve(const SparseSystem& system, unsigned threads) {
         // Alone: one thread takes every part in turn, with the same sums.
         Run alone{this, Barrier(1), std::make_unique<TopColumn[]>(top_.size()), {}, {}};
         alone.failure.store(n + 1);
-        this->run(alone, 0, 1);
+        this->run(alone, 0);
         run.failure.store(alone.failure.load());
     }
     const uint32_t failure = run.failure.load();

@@ -79,7 +79,7 @@ private:
     bool sameStructure(const SparseSystem& system) const;
     void record(const SparseSystem& system, unsigned threads);
     void schedule(unsigned threads);
-    void run(Run& run, unsigned index, unsigned parties);
+    void run(Run& run, unsigned index);
     bool column(uint32_t j, uint32_t first, uint32_t end, bool whole, bool pivot_here, std::vector<double>& sums);
     void substitute(double* right_side) const;
 
