@@ -78,6 +78,15 @@ void writeDump(const std::filesystem::path& input, const std::filesystem::path& 
     dump << "close " << ENclose() << "\n";
 }
 
+// The engine's linear solution chosen for as long as it lives (engine_testing::useLinearSolution).
+class LinearSolutionChoice {
+public:
+    explicit LinearSolutionChoice(int threads) { engine_testing::useLinearSolution(threads); }
+    ~LinearSolutionChoice() { engine_testing::useLinearSolution(-1); }
+    LinearSolutionChoice(const LinearSolutionChoice&) = delete;
+    LinearSolutionChoice& operator=(const LinearSolutionChoice&) = delete;
+};
+
 // The first line where the dumps part, shortened, for the failure message.
 std::string firstDifference(const std::string& ours, const std::string& node) {
     size_t line_start = 0;
@@ -129,10 +138,12 @@ TEST_P(EngineComparison, StepsFlowsAndDemandsMatchNodeBitForBit) {
 struct Grid {
     int64_t links;
     bool single_period;
+    int solution_threads = -1;  // as engine_testing::useLinearSolution takes them
 };
 
 void PrintTo(const Grid& grid, std::ostream* out) {
     *out << grid.links << " links" << (grid.single_period ? ", one period" : ", 24 hours");
+    if (grid.solution_threads > 0) *out << ", solved on the host with " << grid.solution_threads << " threads";
 }
 
 class GridComparison : public ::testing::TestWithParam<Grid> {};
@@ -145,6 +156,7 @@ TEST_P(GridComparison, CoefficientsFlowsAndDemandsMatchNodeBitForBit) {
     parameters.seed = 7;
     parameters.single_period = GetParam().single_period;
     testing::writeFile(folder / "grid.inp", generateNetwork(parameters).text);
+    const LinearSolutionChoice choice(GetParam().solution_threads);
     expectSameAsNode(folder / "grid.inp", folder.path());
 }
 
@@ -153,12 +165,6 @@ TEST_P(GridComparison, CoefficientsFlowsAndDemandsMatchNodeBitForBit) {
 // tanks, pumps, valves and controls and on a dense grid (whose factor has fill-ins and columns
 // split among the threads).
 TEST(LinearSolution, HostGivesTheGuestLoopsBitsOnAnyNumberOfThreads) {
-    struct Chosen {
-        Chosen() = default;
-        Chosen(const Chosen&) = delete;
-        Chosen& operator=(const Chosen&) = delete;
-        ~Chosen() { engine_testing::useLinearSolution(-1); }
-    } restore;
     testing::TempDir folder;
     GeneratorParameters grid;
     grid.links = 3000;
@@ -168,14 +174,18 @@ TEST(LinearSolution, HostGivesTheGuestLoopsBitsOnAnyNumberOfThreads) {
     const std::filesystem::path networks[] = {folder / "grid.inp", testing::sharedNetworkPath("Net3.inp"),
                                               testing::sharedNetworkPath("CTOWN.inp")};
     for (const std::filesystem::path& network : networks) {
-        engine_testing::useLinearSolution(0);
-        writeDump(network, folder / "guest.rpt", folder / "guest.dump");
+        {
+            const LinearSolutionChoice guest_loop(0);
+            writeDump(network, folder / "guest.rpt", folder / "guest.dump");
+        }
         ASSERT_FALSE(engineFailed()) << engineFailureMessage();
         const std::string guest = testing::readFile(folder / "guest.dump");
         EXPECT_NE(guest.find("\nF "), std::string::npos) << network;
         for (int threads : {1, 2, 4}) {
-            engine_testing::useLinearSolution(threads);
-            writeDump(network, folder / "host.rpt", folder / "host.dump");
+            {
+                const LinearSolutionChoice host(threads);
+                writeDump(network, folder / "host.rpt", folder / "host.dump");
+            }
             ASSERT_FALSE(engineFailed()) << engineFailureMessage();
             const std::string host = testing::readFile(folder / "host.dump");
             if (host != guest) {
@@ -187,9 +197,10 @@ TEST(LinearSolution, HostGivesTheGuestLoopsBitsOnAnyNumberOfThreads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DenseGrids, GridComparison,
-                         ::testing::Values(Grid{10000, false}, Grid{100000, true}),
+                         ::testing::Values(Grid{10000, false}, Grid{10000, false, 2}, Grid{100000, true}),
                          [](const ::testing::TestParamInfo<Grid>& info) {
-                             return std::to_string(info.param.links) + "Links";
+                             return std::to_string(info.param.links) + "Links" +
+                                    (info.param.solution_threads > 0 ? "OnTheHost" : "");
                          });
 
 INSTANTIATE_TEST_SUITE_P(SharedNetworks, EngineComparison, ::testing::ValuesIn(testing::sharedNetworkNames()),
