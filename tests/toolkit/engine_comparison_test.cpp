@@ -196,6 +196,26 @@ TEST(LinearSolution, HostGivesTheGuestLoopsBitsOnAnyNumberOfThreads) {
     }
 }
 
+// A loop closed off from every source: the factorisation meets a pivot that is not positive,
+// and the host must stop at the same column as the guest's loop, so that EPANET names the same
+// node and ends the hydraulics the same way.
+TEST(LinearSolution, AClosedOffLoopStopsAtTheSameNodeOnTheHostAsInTheGuestLoop) {
+    testing::TempDir folder;
+    const std::filesystem::path input = testing::fixturePath("ill_conditioned_closed_off_loop.inp");
+    for (int threads : {0, 1, 2, 4}) {
+        {
+            const LinearSolutionChoice choice(threads);
+            writeDump(input, folder / "run.rpt", folder / "run.dump");
+        }
+        ASSERT_FALSE(engineFailed()) << engineFailureMessage();
+        const std::string dump = testing::readFile(folder / "run.dump");
+        const std::string report = testing::readFile(folder / "run.rpt");
+        EXPECT_NE(dump.find("\nrun 110 0\n"), std::string::npos) << threads << " threads:\n" << dump;
+        EXPECT_NE(report.find("System ill-conditioned at node J5"), std::string::npos) << threads << " threads:\n"
+                                                                                      << report;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(DenseGrids, GridComparison,
                          ::testing::Values(Grid{10000, false}, Grid{10000, false, 2}, Grid{100000, true}),
                          [](const ::testing::TestParamInfo<Grid>& info) {
