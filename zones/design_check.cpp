@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "zones/design_texts.h"
 
@@ -16,14 +17,9 @@ namespace text = design_texts;
 // that no two zones feed each other), other than z's inlets; -1 when there is none.
 int32_t feedFromOutsideSubtree(const SupplyRequest& request, const Supply& supply, int32_t z) {
     const ZoneModel& model = *request.model;
-    std::vector<char> below(supply.parent.size(), 0);
-    below[z] = 1;
-    // Parents come before their children in no particular order: repeat until stable.
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (size_t other = 0; other < supply.parent.size(); ++other)
-            if (!below[other] && supply.parent[other] >= 0 && below[supply.parent[other]]) below[other] = grew = true;
-    }
+    std::vector<char> zone(supply.parent.size(), 0);
+    zone[z] = 1;
+    const std::vector<char> below = fedThrough(supply.parent, std::move(zone));
     int32_t best = -1;
     double best_inflow = 0.0;
     for (size_t i = 0; i < model.links.size(); ++i) {

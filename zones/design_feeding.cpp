@@ -45,6 +45,17 @@ std::vector<int32_t> inletCandidates(const SupplyRequest& request, const Supply&
     return rankInlets(request, links, z);
 }
 
+std::vector<char> fedThrough(const std::vector<int32_t>& parent, std::vector<char> marked) {
+    marked.resize(parent.size(), 0);
+    // Parents come before their children in no particular order: repeat until stable.
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (size_t z = 0; z < parent.size(); ++z)
+            if (!marked[z] && parent[z] >= 0 && marked[parent[z]]) marked[z] = grew = true;
+    }
+    return marked;
+}
+
 void assignRoles(const SupplyRequest& request, Supply& supply) {
     const ZoneModel& model = *request.model;
     supply.role.assign(model.links.size(), DesignRole::inside);

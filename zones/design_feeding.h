@@ -28,6 +28,9 @@ struct SupplyRequest {
     std::vector<char> root;         // per zone: a source inside, or the trunk
 };
 
+// Per zone position: the zones marked in `marked` and every zone fed through one of them.
+std::vector<char> fedThrough(const std::vector<int32_t>& parent, std::vector<char> marked);
+
 // Mean inflow into zone z through link l (positive into z).
 double inflowInto(const ZoneModel& model, const std::vector<double>& mean_flow, const std::vector<int32_t>& zone,
                   int32_t link, int32_t z);

@@ -1,6 +1,7 @@
 #include "zones/design_rebalance.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "partition/zone_refinement.h"
 
@@ -298,14 +299,10 @@ void keepOutOfBalance(const std::vector<char>& failing, const Supply& supply, st
             at = supply.parent[at];
         }
     }
-    // The zones fed through a failing one: parents come in no order, so repeat until stable.
-    std::vector<char> below(zone_count, 0);
-    for (size_t z = 0; z < failing.size() && z < zone_count; ++z) below[z] = failing[z];
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (size_t z = 0; z < zone_count; ++z)
-            if (!below[z] && supply.parent[z] >= 0 && below[supply.parent[z]]) below[z] = grew = true;
-    }
+    // The zones fed through a failing one.
+    std::vector<char> failing_zones(zone_count, 0);
+    for (size_t z = 0; z < failing.size() && z < zone_count; ++z) failing_zones[z] = failing[z];
+    const std::vector<char> below = fedThrough(supply.parent, std::move(failing_zones));
     for (size_t z = 0; z < zone_count; ++z) kept_out[z] |= mark[z] | below[z];
 }
 
