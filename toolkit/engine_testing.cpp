@@ -6,6 +6,7 @@
 
 #include "toolkit/engine_instance.h"
 #include "toolkit/numeric_factor.h"
+#include "toolkit/project_layout.h"
 #include "toolkit/toolkit_state.h"
 
 namespace wdn::engine_testing {
@@ -27,8 +28,8 @@ void restartEngine() {
 }
 
 int32_t coefficientCount() {
-    // Smatrix.Ncoeffs in the Project, where the factorisation stores it (rewrite_engine.cpp).
-    constexpr uint32_t ncoeffs_offset = 4656;
+    // Where the factorisation stores the count (rewrite_engine.cpp).
+    constexpr uint32_t ncoeffs_offset = engine::project_layout::ncoeffs;
     const uint32_t project = toolkit().project;
     if (project == 0 || !engine::guestRange(project + ncoeffs_offset, 4)) return -1;
     int32_t count;

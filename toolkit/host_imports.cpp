@@ -33,6 +33,7 @@
 #include "toolkit/engine_instance.h"
 #include "toolkit/messages.h"
 #include "toolkit/numeric_factor.h"
+#include "toolkit/project_layout.h"
 #include "toolkit/symbolic_factorisation.h"
 #include "toolkit/toolkit_state.h"
 
@@ -902,7 +903,7 @@ u32 wdn_factorize(Z_epanet_instance_t* instance, u32 (*malloc)(Z_epanet_instance
     frame.order = order;
     frame.degree = degree;
     frame.adjlist = adjlist;
-    frame.coefficient_count = uint64_t{project} + 4656;
+    frame.coefficient_count = uint64_t{project} + project_layout::ncoeffs;
     FactorisationScratch& scratch = host().factorisation;
     scratch.clear();
     const bool done = factorize(guest, frame, scratch, *coefficients);

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "toolkit/project_layout.h"
+
 // Every sum, product and quotient here must be the one EPANET's loop computes: this file is
 // compiled without contraction into fused multiply-adds (toolkit/CMakeLists.txt) and without
 // any option that lets the compiler reorder floating-point operations.
@@ -18,6 +20,8 @@
 
 namespace wdn::engine {
 namespace {
+
+namespace layout = project_layout;
 
 // The factorisation's work below which a system stays on the guest's own loop: there the
 // copying in and out would cost more than threads gain (trees, mostly branched networks,
@@ -52,6 +56,20 @@ void pause() {
 #endif
 }
 
+// Waits while `waiting(value)` holds: a brief spin, then sleep until the value changes.
+template <typename T, typename Waiting>
+void waitWhile(const std::atomic<T>& atom, Waiting waiting) {
+    for (int spin = 0;; ++spin) {
+        const T value = atom.load(std::memory_order_acquire);
+        if (!waiting(value)) return;
+        if (spin < 4096) {
+            pause();
+        } else {
+            atom.wait(value, std::memory_order_acquire);
+        }
+    }
+}
+
 // A barrier that spins briefly before it sleeps: between the subtrees and the columns above them.
 class Barrier {
 public:
@@ -65,13 +83,7 @@ public:
             generation_.notify_all();
             return;
         }
-        for (int spin = 0; generation_.load(std::memory_order_acquire) == generation; ++spin) {
-            if (spin < 4096) {
-                pause();
-            } else {
-                generation_.wait(generation, std::memory_order_acquire);
-            }
-        }
+        waitWhile(generation_, [&](uint32_t now) { return now == generation; });
     }
 
 private:
@@ -172,11 +184,6 @@ uint64_t factorWork(const SparseSystem& system) {
 }
 
 std::atomic<int> forced_threads{-1};
-
-// The Smatrix in EPANET's Project, as this build of the engine lays it out (types.h:
-// Aii, Aij, F, temp, Ncoeffs, Order, Row, Ndx, XLNZ, NZSUB, LNZ, link, first).
-constexpr uint32_t aii_offset = 4640, aij_offset = 4644, f_offset = 4648, ncoeffs_offset = 4656,
-                   xlnz_offset = 4672, nzsub_offset = 4676, lnz_offset = 4680;
 
 void lowerTo(std::atomic<uint32_t>& value, uint32_t candidate) {
     uint32_t current = value.load(std::memory_order_relaxed);
@@ -449,16 +456,8 @@ void NumericFactor::run(Run& run, unsigned index) {
             }
             if (state.done.fetch_add(1, std::memory_order_release) + 1 == parts_) state.done.notify_all();
         }
-        // A brief spin, then sleep until the column's last part is done.
-        for (int spin = 0;; ++spin) {
-            const uint32_t done = state.done.load(std::memory_order_acquire);
-            if (done >= parts_) break;
-            if (spin < 4096) {
-                pause();
-            } else {
-                state.done.wait(done, std::memory_order_acquire);
-            }
-        }
+        // Until the column's last part is done.
+        waitWhile(state.done, [&](uint32_t done) { return done < parts_; });
         if (state.failed.load(std::memory_order_relaxed)) {
             lowerTo(run.failure, j);
             break;
@@ -496,21 +495,21 @@ uint32_t NumericFactor::solveGuest(uint8_t* memory, uint64_t memory_size, uint32
         std::memcpy(&value, memory + address, sizeof value);
         return value;
     };
-    if (!inside(project, uint64_t{aii_offset} + 64, 4)) return not_solved;
-    const uint32_t xlnz = word(project + xlnz_offset);
+    if (!inside(project, uint64_t{layout::aii} + 64, 4)) return not_solved;
+    const uint32_t xlnz = word(project + layout::xlnz);
     if (!inside(xlnz, (uint64_t{n} + 2) * 4, 4)) return not_solved;
     SparseSystem system;
     system.n = n;
-    system.coefficients = word(project + ncoeffs_offset);
+    system.coefficients = word(project + layout::ncoeffs);
     system.column_start = reinterpret_cast<const uint32_t*>(memory + xlnz);
-    const Choice choice{xlnz, word(project + nzsub_offset), n, system.coefficients, system.column_start[n + 1]};
+    const Choice choice{xlnz, word(project + layout::nzsub), n, system.coefficients, system.column_start[n + 1]};
     if (forced < 0 && choice == choice_ && !choice_solves_) return not_solved;
     for (uint32_t j = 1; j <= n; ++j) {
         if (system.column_start[j + 1] < system.column_start[j]) return not_solved;
     }
     const uint64_t entries = system.column_start[n + 1];
-    const uint32_t aii = word(project + aii_offset), aij = word(project + aij_offset), f = word(project + f_offset);
-    const uint32_t nzsub = choice.rows, lnz = word(project + lnz_offset);
+    const uint32_t aii = word(project + layout::aii), aij = word(project + layout::aij), f = word(project + layout::f);
+    const uint32_t nzsub = choice.rows, lnz = word(project + layout::lnz);
     const uint64_t vector_bytes = (uint64_t{n} + 1) * 8, aij_bytes = (uint64_t{system.coefficients} + 1) * 8;
     if (system.coefficients >= UINT32_MAX / 8 || !inside(aii, vector_bytes, 8) || !inside(aij, aij_bytes, 8) ||
         !inside(f, vector_bytes, 8) || !inside(nzsub, entries * 4, 4) || !inside(lnz, entries * 4, 4)) {

@@ -16,6 +16,7 @@ struct Supply {
     std::vector<int32_t> depth;               // zone hops from a root, -1 when none reaches it
     std::vector<std::vector<int32_t>> inlets; // per zone, largest mean inflow first
     std::vector<DesignRole> role;           // per link
+    bool operator==(const Supply&) const = default;
 };
 
 struct SupplyRequest {

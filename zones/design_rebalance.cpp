@@ -1,7 +1,6 @@
 #include "zones/design_rebalance.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "partition/zone_refinement.h"
 
@@ -300,9 +299,7 @@ void keepOutOfBalance(const std::vector<char>& failing, const Supply& supply, st
         }
     }
     // The zones fed through a failing one.
-    std::vector<char> failing_zones(zone_count, 0);
-    for (size_t z = 0; z < failing.size() && z < zone_count; ++z) failing_zones[z] = failing[z];
-    const std::vector<char> below = fedThrough(supply.parent, std::move(failing_zones));
+    const std::vector<char> below = fedThrough(supply.parent, failing);
     for (size_t z = 0; z < zone_count; ++z) kept_out[z] |= mark[z] | below[z];
 }
 

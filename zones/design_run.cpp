@@ -360,8 +360,7 @@ struct PassedDesign {
     HydraulicResult after;
     std::vector<char> reached_after;
     bool holds(const SupplyRequest& request, const Supply& now) const {
-        return round > 0 && request.zone == zone && request.root == root && now.parent == supply.parent &&
-               now.depth == supply.depth && now.inlets == supply.inlets && now.role == supply.role;
+        return round > 0 && request.zone == zone && request.root == root && now == supply;
     }
 };
 
