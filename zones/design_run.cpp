@@ -276,6 +276,17 @@ Status writeWhole(const std::string& name, const std::string& contents) {
     return out.finish() ? Status{} : cannotWrite(name);
 }
 
+// A failure to write a partial file is told of the output it stands for: the partial files are
+// the program's own and never stay.
+std::string outputNamesIn(std::string message, const std::vector<std::string>& partial,
+                          const std::vector<std::string>& finals) {
+    for (size_t i = 0; i < partial.size(); ++i)
+        for (size_t at = message.find(partial[i]); at != std::string::npos;
+             at = message.find(partial[i], at + finals[i].size()))
+            message.replace(at, partial[i].size(), finals[i]);
+    return message;
+}
+
 // Every output goes to a partial file first; only when all of them are whole are they
 // renamed into place, and otherwise removed.
 bool writeOutputs(const Design& d, const ZoneAssessment& a, const OutputNames& names, Console& console) {
@@ -306,7 +317,7 @@ bool writeOutputs(const Design& d, const ZoneAssessment& a, const OutputNames& n
     step([&] { return writeZoneGeoPackage(partial[5], a, 0); });
     step([&] { return writeZoneGeoJson(partial[6], partial[7], a, 0); });
     step([&] { return writeZoneCsv(partial[8], a); });
-    if (!status.ok()) console.error(status.message);
+    if (!status.ok()) console.error(outputNamesIn(status.message, partial, finals));
     bool written = status.ok();
     std::error_code ignored;
     for (size_t i = 0; i < finals.size() && written; ++i) {

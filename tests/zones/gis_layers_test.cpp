@@ -337,7 +337,7 @@ TEST(GisLayers, RunsThatNeedTheModuleFirstWriteNothingWithoutIt) {
     const std::string two_loops = fixturePath("zones_two_loops.inp").string();
     const std::vector<UnloadedCase> cases = {
         {{"design", two_loops, "--zones", "2", "--output", "z"},
-         "wdnzones: cannot write z.zones.gpkg"},
+         "wdnzones: cannot write z.zones.gpkg: the GIS module cannot be loaded: "},
         {{two_loops, fixturePath("zones_two_loops.nodes.txt").string(), "--crs", "EPSG:32633", "--output", "z"},
          "wdnzones: cannot check the coordinate reference system EPSG:32633: the GIS module cannot be loaded: "},
     };
