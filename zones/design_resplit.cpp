@@ -58,8 +58,14 @@ void place(const MergedArea& area, const Division& division, int32_t first_added
     for (size_t i = 0; i < area.members.size(); ++i) request.zone[area.members[i]] = position[division.part[i]];
 }
 
-// The supply tree of the parts from the kept part: the parts that hold a source or the zone's
-// inlets are fed by those, every other part from its neighbour one step nearer them that
+// A source that feeds its part over the whole run: a reservoir or an inflow, not a tank, which
+// only gives back what the network filled it with and empties once its fill is cut off.
+bool lastingSource(const SupplyRequest& request, int32_t node) {
+    return request.base->source[node] && request.model->nodes[node].kind != NodeKind::tank;
+}
+
+// The supply tree of the parts from the kept part: the parts that hold a lasting source or the
+// zone's inlets are fed by those, every other part from its neighbour one step nearer them that
 // brings it the most mean inflow. False when a part could be fed by none.
 bool planFrom(const MergedArea& area, int32_t kept, const std::vector<int32_t>& local, int32_t max_inlets,
               SupplyRequest& request, const Supply& supply, Division& division) {
@@ -71,7 +77,7 @@ bool planFrom(const MergedArea& area, int32_t kept, const std::vector<int32_t>& 
         outside_fed[local[l.start] >= 0 ? local[l.start] : local[l.end]] = 1;
     }
     for (size_t i = 0; i < area.members.size(); ++i)
-        if (request.base->source[area.members[i]]) outside_fed[division.part[i]] = 1;
+        if (lastingSource(request, area.members[i])) outside_fed[division.part[i]] = 1;
     outside_fed[kept] = 1;
 
     // Breadth first over the links between parts, from the parts fed from outside.
@@ -153,8 +159,8 @@ bool planFrom(const MergedArea& area, int32_t kept, const std::vector<int32_t>& 
 }
 
 // The supply tree of the parts: the part of the zone's first inlet (else the first with a
-// source) is kept. Parts with a source, like zones with one, are fed by it alone. False when
-// no tree feeds every part.
+// lasting source, else the first with a tank) is kept. Parts with a lasting source, like zones
+// with one, are fed by it alone. False when no tree feeds every part.
 bool planParts(const MergedArea& area, int32_t max_inlets, SupplyRequest& request, const Supply& supply,
                Division& division) {
     const ZoneModel& model = *request.model;
@@ -165,6 +171,8 @@ bool planParts(const MergedArea& area, int32_t max_inlets, SupplyRequest& reques
         const ZoneLink& l = model.links[supply.inlets[area.position][0]];
         kept = local[l.start] >= 0 ? local[l.start] : local[l.end];
     }
+    for (size_t i = 0; i < area.members.size() && kept < 0; ++i)
+        if (lastingSource(request, area.members[i])) kept = division.part[i];
     for (size_t i = 0; i < area.members.size() && kept < 0; ++i)
         if (request.base->source[area.members[i]]) kept = division.part[i];
     return kept >= 0 && planFrom(area, kept, local, max_inlets, request, supply, division);

@@ -41,10 +41,12 @@ struct SplitTrial {
 // demand junctions into up to n connected parts of demand each, by METIS's contiguous k-way
 // on its graph over several seeds and two link weightings (the zoning's and the links' mean
 // flow): n parts at the first try, half as many at each next one, down to 2 (then also 1/n
-// and the rest), fewer where no division into as many works. The part that holds the zone's first inlet (else a
-// source) keeps its position; a part that holds a source or other inlets of the zone keeps
-// them; every other part is fed from the neighbouring part one step nearer those, through its
-// links of most mean inflow, up to `max_inlets`. The divisions of a part count are ranked by
+// and the rest), fewer where no division into as many works. The part that holds the zone's
+// first inlet (else a reservoir or an inflow, else a tank) keeps its position; a part that
+// holds a reservoir, an inflow or other inlets of the zone keeps them; every other part, also
+// one whose only sources are tanks (which empty once their fill is cut off), is fed from the
+// neighbouring part one step nearer those, through its links of most mean inflow, up to
+// `max_inlets`. The divisions of a part count are ranked by
 // the mean flow of the unchanged network through the border links that close, least first; a
 // zone whose splits with as many parts failed before takes the next in that order. What was
 // done, in words, goes to `actions`.

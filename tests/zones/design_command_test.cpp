@@ -267,6 +267,42 @@ TEST(DesignCommand, AMergedZoneIsSplitAgainWhereTheSplitHolds) {
     expectSameDesignAgain(design, dir);
 }
 
+TEST(DesignCommand, ASplitPartWhoseOnlySourceIsATankIsFedFromTheReservoirsPart) {
+    // The district B1..B4, with the tank T2 at its far end, fails on its rungs and merges into
+    // the main's zone. Split again, the part with T2 and no reservoir, fed by the tank alone,
+    // would empty it within hours; fed from the reservoir's part through its link of most
+    // inflow, it keeps the tank filled and both zones pass.
+    TempDir dir;
+    const fs::path network = testing::copyInto(fixturePath("design_split_part_with_only_a_tank.inp"), dir.path(), "net");
+    const std::vector<std::string> design = {"design", network.string(), "--zones", "2", "--max-inlets", "1"};
+    const ProcessResult run = runZones(design, dir.path());
+    ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+    const std::string& out = run.standard_output;
+    EXPECT_NE(out.find("zone 2 merged into zone 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("every zone passes; zone 1 split again into zones 1 and 2\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("the split did not hold"), std::string::npos) << out;
+    expectPassingZones(out, "2");
+    EXPECT_EQ(summaryValue(out, "Zones reaching a source after closing"), "2 of 2");
+    EXPECT_EQ(summaryValue(out, "Imbalance of demand"), "1");
+
+    const std::map<std::string, std::string> zones = zonesOf(readFile(dir / "net.nodes.txt"));
+    EXPECT_EQ(zones.at("R1"), "1");
+    EXPECT_EQ(zones.at("T2"), "2");
+    // One meter, from the reservoir's zone into the tank's; every other boundary link closed.
+    int32_t meters = 0;
+    for (const auto& row : csvRows(readFile(dir / "net.boundary.csv"))) {
+        if (row.size() < 4 || row[0] == "id") continue;
+        if (row[3] == "meter") {
+            ++meters;
+            EXPECT_EQ(row[1] + ">" + row[2], "1>2") << row[0];
+        } else {
+            EXPECT_EQ(row[3], "valve") << row[0];
+        }
+    }
+    EXPECT_EQ(meters, 1);
+    expectSameDesignAgain(design, dir);
+}
+
 TEST(DesignCommand, BadRequestsWriteNothing) {
     struct Case {
         const char* name;

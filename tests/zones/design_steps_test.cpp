@@ -461,6 +461,21 @@ TEST(DesignRepair, HeavyZonesTryOneBorderMoreWhileTheDesignsTriesLast) {
     expectSupplyTree(row.adjacency, request, supply);
 }
 
+// One zone holding `formed` zones as formed, split again from the design that passed.
+struct OneSplit {
+    SupplyRequest request;
+    Supply supply;
+    HeldZones held{1};
+    std::vector<std::string> actions;
+    std::vector<SplitTrial> trials;
+    OneSplit(const ZoningRequest& zoning, const SupplyRequest& merged_request, const Supply& merged_supply,
+             int32_t formed)
+        : request(merged_request), supply(merged_supply) {
+        held.formed[0] = formed;
+        trials = splitMergedZones(held, zoning, 2, 1, request, supply, actions);
+    }
+};
+
 TEST(DesignRepair, AZoneMergedFromThreeSplitsIntoThreeAndKeepsThePartsThatPass) {
     // One zone of ten nodes in a row that holds three zones as formed.
     const SourceRow row(10);
@@ -488,12 +503,8 @@ TEST(DesignRepair, AZoneMergedFromThreeSplitsIntoThreeAndKeepsThePartsThatPass) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SupplyRequest request = merged_request;
-        Supply supply = merged_supply;
-        HeldZones held(1);
-        held.formed[0] = 3;
-        std::vector<std::string> actions;
-        std::vector<SplitTrial> trials = splitMergedZones(held, zoning, 2, 1, request, supply, actions);
+        OneSplit split(zoning, merged_request, merged_supply, 3);
+        auto& [request, supply, held, actions, trials] = split;
         ASSERT_EQ(trials.size(), 1u);
         EXPECT_EQ(actions, (std::vector<std::string>{"zone 1 split again into zones 1, 2 and 3"}));
         ASSERT_EQ(request.zone_count, 3);
@@ -537,6 +548,66 @@ TEST(DesignRepair, AZoneMergedFromThreeSplitsIntoThreeAndKeepsThePartsThatPass) 
             EXPECT_EQ(held.formed, (std::vector<int32_t>{3}));
             expectSupplyTree(adjacency, request, supply);
         }
+    }
+}
+
+TEST(DesignRepair, ASplitPartWithOnlyATankIsFedFromThePartOfALastingSource) {
+    // N0 - N1 - ... - N7 in a row, one zone holding two zones as formed, a source at each end.
+    // A tank gives back only what the network filled it with: a part that holds a tank and
+    // nothing else to feed it is fed from its sibling, and the part of the reservoir (or of an
+    // inflow) keeps the zone's position also when the tank's part comes first.
+    struct Case {
+        const char* what;
+        NodeKind first, last;   // the sources at N0 and N7
+        int32_t first_parent;   // zone position feeding the part of N0, -1 for none
+        int32_t last_parent;    // ... of N7
+    };
+    const std::vector<Case> cases = {
+        {"a reservoir then a tank", NodeKind::reservoir, NodeKind::tank, -1, 0},
+        {"a tank then a reservoir", NodeKind::tank, NodeKind::reservoir, 0, -1},
+        {"two reservoirs: each part fed by its own", NodeKind::reservoir, NodeKind::reservoir, -1, -1},
+        {"two tanks: the first part is kept and feeds the other", NodeKind::tank, NodeKind::tank, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZoneModel model = chain(8, {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}, {5, 6, 1}, {6, 7, 1}});
+        model.nodes[0].kind = c.first;
+        model.nodes[7].kind = c.last;
+        DesignBase base;
+        base.mean_flow = {1, 2, 3, 0.5, -3, -2, -1};
+        base.source = {1, 0, 0, 0, 0, 0, 0, 1};
+        const NodeAdjacency adjacency = nodeAdjacency(model, std::vector<char>(model.links.size(), 1));
+        const ZoningRequest zoning = zoningRequest(adjacency, model.links.size(), {0, 1, 1, 1, 1, 1, 1, 0});
+        const SupplyRequest merged_request = supplyRequest(model, base, std::vector<int32_t>(8, 0), {1});
+        const Supply merged_supply = planSupply(merged_request);
+        OneSplit split(zoning, merged_request, merged_supply, 2);
+        auto& [request, supply, held, actions, trials] = split;
+        ASSERT_EQ(trials.size(), 1u);
+        ASSERT_EQ(request.zone_count, 2);
+        ASSERT_NE(request.zone[0], request.zone[7]);
+        expectSupplyTree(adjacency, request, supply);
+        // Both parts hold a source; where one is fed, it is through the one link between them.
+        EXPECT_EQ(request.root, (std::vector<char>{1, 1}));
+        const int32_t first_parent = c.first_parent < 0 ? -1 : request.zone[7];
+        const int32_t last_parent = c.last_parent < 0 ? -1 : request.zone[0];
+        EXPECT_EQ(supply.parent[request.zone[0]], first_parent);
+        EXPECT_EQ(supply.parent[request.zone[7]], last_parent);
+        EXPECT_EQ(supply.inlets[request.zone[0]].size() + supply.inlets[request.zone[7]].size(),
+                  c.first_parent < 0 && c.last_parent < 0 ? 0u : 1u);
+        const int32_t kept_end = c.first == NodeKind::tank && c.last == NodeKind::reservoir ? 7 : 0;
+        EXPECT_EQ(request.zone[kept_end], 0) << "the kept part";
+
+        // The fed part fails and merges back: exactly the zone that passed, which has failed a split.
+        std::vector<char> failing(2, 0);
+        failing[1] = 1;
+        EXPECT_TRUE(settleSplits(held, trials, failing, 1, request, supply, actions));
+        EXPECT_TRUE(trials.empty());
+        EXPECT_EQ(request.zone, merged_request.zone);
+        EXPECT_EQ(request.root, merged_request.root);
+        EXPECT_EQ(request.zone_count, 1);
+        EXPECT_EQ(supply, merged_supply);
+        EXPECT_EQ(held.formed, (std::vector<int32_t>{2}));
+        EXPECT_EQ(held.failed_splits, (std::vector<int32_t>{1}));
     }
 }
 
