@@ -271,36 +271,65 @@ TEST(DesignCommand, ASplitPartWhoseOnlySourceIsATankIsFedFromTheReservoirsPart) 
     // The district B1..B4, with the tank T2 at its far end, fails on its rungs and merges into
     // the main's zone. Split again, the part with T2 and no reservoir, fed by the tank alone,
     // would empty it within hours; fed from the reservoir's part through its link of most
-    // inflow, it keeps the tank filled and both zones pass.
-    TempDir dir;
-    const fs::path network = testing::copyInto(fixturePath("design_split_part_with_only_a_tank.inp"), dir.path(), "net");
-    const std::vector<std::string> design = {"design", network.string(), "--zones", "2", "--max-inlets", "1"};
-    const ProcessResult run = runZones(design, dir.path());
-    ASSERT_EQ(run.exit_status, 0) << run.standard_error;
-    const std::string& out = run.standard_output;
-    EXPECT_NE(out.find("zone 2 merged into zone 1\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("every zone passes; zone 1 split again into zones 1 and 2\n"), std::string::npos) << out;
-    EXPECT_EQ(out.find("the split did not hold"), std::string::npos) << out;
-    expectPassingZones(out, "2");
-    EXPECT_EQ(summaryValue(out, "Zones reaching a source after closing"), "2 of 2");
-    EXPECT_EQ(summaryValue(out, "Imbalance of demand"), "1");
-
-    const std::map<std::string, std::string> zones = zonesOf(readFile(dir / "net.nodes.txt"));
-    EXPECT_EQ(zones.at("R1"), "1");
-    EXPECT_EQ(zones.at("T2"), "2");
-    // One meter, from the reservoir's zone into the tank's; every other boundary link closed.
-    int32_t meters = 0;
-    for (const auto& row : csvRows(readFile(dir / "net.boundary.csv"))) {
-        if (row.size() < 4 || row[0] == "id") continue;
-        if (row[3] == "meter") {
-            ++meters;
-            EXPECT_EQ(row[1] + ">" + row[2], "1>2") << row[0];
+    // inflow, it keeps the tank filled. Where that part cannot hold the required pressure
+    // either, both borders fail and the design is exactly the merged zone that passed.
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        const char* zones;
+    };
+    const std::vector<Case> cases = {
+        {"the tank's part holds", {}, "2"},
+        {"the tank's part fails at 14 m", {"--min-pressure", "14"}, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path network =
+            testing::copyInto(fixturePath("design_split_part_with_only_a_tank.inp"), dir.path(), "net");
+        std::vector<std::string> design = {"design", network.string(), "--zones", "2", "--max-inlets", "1"};
+        design.insert(design.end(), c.options.begin(), c.options.end());
+        const ProcessResult run = runZones(design, dir.path());
+        ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+        const std::string& out = run.standard_output;
+        EXPECT_NE(out.find("zone 2 merged into zone 1\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("every zone passes; zone 1 split again into zones 1 and 2\n"), std::string::npos) << out;
+        expectPassingZones(out, c.zones);
+        EXPECT_EQ(summaryValue(out, "Zones reaching a source after closing"), std::string(c.zones) + " of " + c.zones);
+        EXPECT_EQ(summaryValue(out, "Imbalance of demand"), "1");
+        const std::map<std::string, std::string> zones = zonesOf(readFile(dir / "net.nodes.txt"));
+        const std::vector<std::vector<std::string>> boundary = csvRows(readFile(dir / "net.boundary.csv"));
+        const std::string zoned = readFile(dir / "net.zoned.inp");
+        if (std::string(c.zones) == "2") {
+            EXPECT_EQ(out.find("the split did not hold"), std::string::npos) << out;
+            EXPECT_EQ(zones.at("R1"), "1");
+            EXPECT_EQ(zones.at("T2"), "2");
+            // One meter, from the reservoir's zone into the tank's; every other boundary link closed.
+            int32_t meters = 0;
+            for (const auto& row : boundary) {
+                if (row.size() < 4 || row[0] == "id") continue;
+                EXPECT_EQ(pipeSavedClosed(zoned, row[0]), row[3] != "meter") << row[0];
+                if (row[3] != "meter") continue;
+                ++meters;
+                EXPECT_EQ(row[1] + ">" + row[2], "1>2") << row[0];
+            }
+            EXPECT_EQ(meters, 1);
         } else {
-            EXPECT_EQ(row[3], "valve") << row[0];
+            // Both borders tried and merged back, each time to the design that passed round 3:
+            // one zone, no boundary link, no pipe closed.
+            for (const char* round : {"Check round: 4: failing zones 2; zone 2 merged back into zone 1 (the split did "
+                                      "not hold); the design as it passed round 3; zone 1 split again into zones 1 "
+                                      "and 2\n",
+                                      "Check round: 5: failing zones 2 in the run up to 18:51:31; zone 2 merged back "
+                                      "into zone 1 (the split did not hold); the design as it passed round 3\n"})
+                EXPECT_NE(out.find(round), std::string::npos) << out;
+            for (const auto& [node, zone] : zones) EXPECT_EQ(zone, "1") << node;
+            EXPECT_EQ(boundary.size(), 1u) << "the header alone";
+            for (const char* pipe : {"M0", "M1", "M2", "M3", "C1", "C2", "C2B", "C3", "C4", "S1", "S4"})
+                EXPECT_FALSE(pipeSavedClosed(zoned, pipe)) << pipe;
         }
+        expectSameDesignAgain(design, dir);
     }
-    EXPECT_EQ(meters, 1);
-    expectSameDesignAgain(design, dir);
 }
 
 TEST(DesignCommand, BadRequestsWriteNothing) {
