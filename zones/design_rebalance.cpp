@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "partition/zone_chains.h"
 #include "partition/zone_refinement.h"
 
 namespace wdn {
@@ -51,87 +52,6 @@ void putBackWhereApart(const NodeAdjacency& adjacency, const std::vector<int32_t
         }
         for (const int32_t v : back) moved[v] = zone[v];
     }
-}
-
-// The vertices that must leave v's zone with v for what stays to be one piece: none when it
-// stays whole without v; else every piece of the zone without v but the largest. The pieces
-// are searched from v's neighbours in the zone side by side, a vertex at a time each, and the
-// searches that meet join; it ends when one search is left (v holds nothing apart) or all but
-// one have found their whole piece, which are then the branch. So the work is that of the
-// branch, not of the zone. False when v is all of its zone.
-bool branchOf(const RealGraph& graph, const std::vector<int32_t>& zone, int32_t v, std::vector<int32_t>& seen_by,
-              std::vector<int32_t>& branch) {
-    branch.clear();
-    const int32_t own = zone[v];
-    std::vector<std::vector<int32_t>> found;  // per search, the vertices it has met, in order
-    for (int32_t e = graph.xadj[v]; e < graph.xadj[v + 1]; ++e) {
-        const int32_t w = graph.adjncy[e];
-        if (zone[w] != own || w == v || seen_by[w] >= 0) continue;
-        seen_by[w] = static_cast<int32_t>(found.size());
-        found.push_back({w});
-    }
-    const size_t searches = found.size();
-    const auto clear = [&] {
-        for (const std::vector<int32_t>& list : found)
-            for (const int32_t w : list) seen_by[w] = -1;
-    };
-    if (searches <= 1) {
-        clear();
-        return searches == 1;
-    }
-    seen_by[v] = static_cast<int32_t>(searches);  // met by none
-    std::vector<int32_t> group(searches);
-    for (size_t i = 0; i < searches; ++i) group[i] = static_cast<int32_t>(i);
-    const auto root = [&](int32_t i) {
-        while (group[i] != i) i = group[i] = group[group[i]];
-        return i;
-    };
-    std::vector<size_t> head(searches, 0);
-    std::vector<int32_t> live(searches, 1);  // per group: its searches still going
-    size_t groups = searches;
-    size_t live_groups = searches;
-    while (groups > 1 && live_groups > 1) {
-        for (size_t i = 0; i < searches && groups > 1 && live_groups > 1; ++i) {
-            if (head[i] == found[i].size()) continue;
-            const int32_t u = found[i][head[i]++];
-            for (int32_t e = graph.xadj[u]; e < graph.xadj[u + 1]; ++e) {
-                const int32_t w = graph.adjncy[e];
-                if (zone[w] != own || w == v) continue;
-                if (seen_by[w] < 0) {
-                    seen_by[w] = static_cast<int32_t>(i);
-                    found[i].push_back(w);
-                    continue;
-                }
-                const int32_t a = root(static_cast<int32_t>(i));
-                const int32_t b = root(seen_by[w]);
-                if (a == b) continue;
-                group[b] = a;
-                --groups;
-                const bool a_live = live[a] > 0;
-                const bool b_live = live[b] > 0;
-                live[a] += live[b];
-                live_groups -= a_live && b_live ? 1 : 0;
-            }
-            if (head[i] == found[i].size() && --live[root(static_cast<int32_t>(i))] == 0) --live_groups;
-        }
-    }
-    seen_by[v] = -1;
-    if (groups > 1) {
-        // The piece that stays: the one still searched, else the largest found.
-        std::vector<size_t> size(searches, 0);
-        for (size_t i = 0; i < searches; ++i) size[root(static_cast<int32_t>(i))] += found[i].size();
-        int32_t stays = -1;
-        for (size_t i = 0; i < searches; ++i) {
-            const int32_t r = root(static_cast<int32_t>(i));
-            if (stays < 0 || (live[r] > 0 && live[stays] == 0) ||
-                ((live[r] > 0) == (live[stays] > 0) && size[r] > size[stays]))
-                stays = r;
-        }
-        for (size_t i = 0; i < searches; ++i)
-            if (root(static_cast<int32_t>(i)) != stays) branch.insert(branch.end(), found[i].begin(), found[i].end());
-    }
-    clear();
-    return true;
 }
 
 }  // namespace

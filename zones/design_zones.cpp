@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "partition/contiguous_kway.h"
+#include "partition/zone_chains.h"
 #include "partition/zone_refinement.h"
 
 namespace wdn {
@@ -15,6 +16,8 @@ constexpr int repair_rounds = 64;
 // METIS runs per component, each from its own seed; the zoning kept is the best after the
 // repair and the refinement.
 constexpr int32_t zoning_tries = 8;
+// Moves in a chain at most where single moves leave the heaviest zone above the bound.
+constexpr int32_t chain_moves = 6;
 
 // Zone numbers in order of each zone's first node, empty zones dropped.
 void renumberZones(Zoning& zoning) {
@@ -44,8 +47,85 @@ RealGraph refinementGraph(const ZoningRequest& request) {
 }
 
 int32_t refineWithin(const RealGraph& graph, Zoning& zoning, double limit) {
-    const int32_t balanced = balanceZones(graph, zoning.zone, zoning.zone_count, limit);
-    return balanced + lowerCut(graph, zoning.zone, zoning.zone_count, limit);
+    int32_t moved = balanceZones(graph, zoning.zone, zoning.zone_count, limit);
+    const std::vector<char> every(static_cast<size_t>(zoning.zone_count), 1);
+    moved += chainHeaviestZones(graph, {}, every, limit, chain_moves, zoning.zone);
+    return moved + lowerCut(graph, zoning.zone, zoning.zone_count, limit);
+}
+
+// The part of a breadth-first tree of `graph` (connected) below one vertex, of the weight
+// nearest half the whole, as part 1: both parts stay connected through the tree. All in part 0
+// when no such part has weight and leaves weight behind.
+std::vector<int32_t> treeHalves(const RealGraph& graph) {
+    const size_t count = graph.xadj.size() - 1;
+    std::vector<int32_t> parent(count, -1);
+    std::vector<int32_t> order = {0};
+    std::vector<char> seen(count, 0);
+    seen[0] = 1;
+    for (size_t head = 0; head < order.size(); ++head)
+        for (int32_t e = graph.xadj[order[head]]; e < graph.xadj[order[head] + 1]; ++e) {
+            const int32_t w = graph.adjncy[e];
+            if (seen[w]) continue;
+            seen[w] = 1;
+            parent[w] = order[head];
+            order.push_back(w);
+        }
+    std::vector<double> below(graph.vertex_weight);
+    for (size_t i = order.size(); i-- > 1;) below[parent[order[i]]] += below[order[i]];
+    const double total = below[0];
+    int32_t top = -1;
+    for (size_t i = 1; i < order.size(); ++i) {
+        const int32_t u = order[i];
+        if (!(below[u] > 0.0) || !(below[u] < total)) continue;
+        if (top < 0 || std::abs(2.0 * below[u] - total) < std::abs(2.0 * below[top] - total)) top = u;
+    }
+    std::vector<int32_t> halves(count, 0);
+    if (top < 0) return halves;
+    for (const int32_t u : order)
+        if (u == top || (parent[u] >= 0 && halves[parent[u]] == 1)) halves[u] = 1;
+    return halves;
+}
+
+// Where METIS left zones empty (it may on small graphs), the heaviest zone that two connected
+// parts with demand can divide is divided in two, by METIS or else along a breadth-first tree,
+// until the zones are as many as requested or none divides.
+void fillEmptyZones(const ZoningRequest& request, int32_t requested, int32_t seed, Zoning& zoning) {
+    std::vector<char> whole(static_cast<size_t>(zoning.zone_count), 0);  // found not to divide
+    std::vector<int32_t> local(zoning.zone.size(), -1);
+    while (zoning.zone_count < requested) {
+        std::vector<double> load(static_cast<size_t>(zoning.zone_count), 0.0);
+        for (size_t v = 0; v < zoning.zone.size(); ++v)
+            if (zoning.zone[v] >= 0) load[zoning.zone[v]] += std::max(request.node_weight[v], 0.0);
+        int32_t heavy = -1;
+        for (int32_t z = 0; z < zoning.zone_count; ++z)
+            if (!whole[z] && (heavy < 0 || load[z] > load[heavy])) heavy = z;
+        if (heavy < 0) return;
+        std::vector<int32_t> members;
+        for (size_t v = 0; v < zoning.zone.size(); ++v)
+            if (zoning.zone[v] == heavy) {
+                local[v] = static_cast<int32_t>(members.size());
+                members.push_back(static_cast<int32_t>(v));
+            }
+        const RealGraph part = memberGraph(request, members, local);
+        for (const int32_t v : members) local[v] = -1;
+        const auto divides = [&](const std::vector<int32_t>& halves) {
+            if (halves.size() != members.size() || piecesPerZone(part, halves, 2) != std::vector<int32_t>{1, 1})
+                return false;
+            double second = 0.0;
+            for (size_t i = 0; i < members.size(); ++i) second += halves[i] == 1 ? part.vertex_weight[i] : 0.0;
+            return second > 0.0 && second < load[heavy];
+        };
+        std::vector<int32_t> halves = partitionContiguous(part, {2, request.balance, seed});
+        if (!divides(halves)) halves = treeHalves(part);
+        if (!divides(halves)) {
+            whole[heavy] = 1;
+            continue;
+        }
+        for (size_t i = 0; i < members.size(); ++i)
+            if (halves[i] == 1) zoning.zone[members[i]] = zoning.zone_count;
+        ++zoning.zone_count;
+        whole.push_back(0);
+    }
 }
 
 // One component as a request of its own: its nodes numbered from 0, every adjacency entry a
@@ -282,6 +362,17 @@ Zoning formZones(const ZoningRequest& request) {
         };
         Zoning best;
         Rank best_rank;
+        bool any = false;
+        const auto consider = [&](Zoning trial) {
+            const double trial_limit = limitFor(trial.zone_count);
+            trial.moves = refineWithin(refined, trial, trial_limit);
+            const Rank trial_rank = rank(own.request, trial, trial_limit);
+            if (!any || trial_rank < best_rank) {
+                best = std::move(trial);
+                best_rank = trial_rank;
+                any = true;
+            }
+        };
         const int32_t tries = zones > 1 ? zoning_tries : 1;
         for (int32_t t = 0; t < tries; ++t) {
             const int32_t seed = static_cast<int32_t>(static_cast<uint32_t>(request.seed) + static_cast<uint32_t>(t));
@@ -294,13 +385,13 @@ Zoning formZones(const ZoningRequest& request) {
             trial.zone = part;
             trial.zone_count = zones;
             trial.pieces_joined = joinStrayPieces(own.request, trial);
-            const double trial_limit = limitFor(trial.zone_count);
-            trial.moves = refineWithin(refined, trial, trial_limit);
-            const Rank trial_rank = rank(own.request, trial, trial_limit);
-            if (t == 0 || trial_rank < best_rank) {
-                best = std::move(trial);
-                best_rank = trial_rank;
+            // With zones left empty, the zoning with them filled is ranked beside it.
+            if (trial.zone_count < zones) {
+                Zoning filled = trial;
+                fillEmptyZones(own.request, zones, seed, filled);
+                if (filled.zone_count > trial.zone_count) consider(std::move(filled));
             }
+            consider(std::move(trial));
         }
         // The borders of the zoning kept drawn anew pair by pair: once per component, as it
         // costs METIS runs per pair of zones.

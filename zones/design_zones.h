@@ -41,9 +41,10 @@ RealGraph memberGraph(const ZoningRequest& request, const std::vector<int32_t>& 
 
 // The whole zoning: on every component, METIS's contiguous k-way from several seeds, each
 // followed by the repair of stray pieces and the refinement towards the balance bound of the
-// whole zoning; of these the component keeps the zoning within the bound (else with the
-// lightest heaviest zone), then with the most zones, then with the fewest boundary links.
-// Zones are numbered by their first node.
+// whole zoning; where METIS left zones empty, the zoning with its heaviest zones divided in two
+// until none is empty is refined and ranked beside it. Of these the component keeps the zoning
+// within the bound (else with the lightest heaviest zone), then with the most zones, then with
+// the fewest boundary links. Zones are numbered by their first node.
 Zoning formZones(const ZoningRequest& request);
 
 // Gives every piece of a zone but its largest (by weight, then nodes) to the neighbouring
@@ -53,7 +54,9 @@ Zoning formZones(const ZoningRequest& request);
 int32_t joinStrayPieces(const ZoningRequest& request, Zoning& zoning);
 
 // Brings zones above the balance bound within it where single nodes allow, handing nodes
-// and whole branches on along chains of neighbouring zones, then moves single nodes across
+// and whole branches on along chains of neighbouring zones, and where that leaves the heaviest
+// zone above it, by chains of moves that end lighter in every zone they change (as a ring of
+// moves through every zone, which no single move starts), then moves single nodes across
 // borders where that lowers the cut without taking a zone above the bound; never splits or
 // empties a zone.
 int32_t refineZones(const ZoningRequest& request, Zoning& zoning);

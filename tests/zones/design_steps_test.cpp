@@ -172,6 +172,50 @@ TEST(DesignZones, FormedZonesAreWholeWithinTheBoundPerComponentAndRepeatable) {
     }
 }
 
+TEST(DesignZones, SmallNetworksGetTheZonesAskedForWithinTheBound) {
+    // A small town's streets (9 the source, 10 a tank on 2), 275 units of demand per zone:
+    //   9 - 0 - 1 - 2 - 3
+    //           |   |   |
+    //           4 - 5 - 6
+    //           |   |
+    //           7 - 8
+    // METIS and single moves stop at 350 in the heaviest zone; a ring of moves through all four
+    // zones brings it to 300 (1.09).
+    const ZoneModel town = chain(11, {{9, 0, 18}, {0, 1, 18}, {1, 2, 14}, {2, 3, 10}, {1, 4, 10}, {2, 5, 12},
+                                      {3, 6, 8}, {4, 5, 10}, {5, 6, 12}, {4, 7, 8}, {5, 8, 6}, {7, 8, 6}, {10, 2, 18}});
+    // A main of six junctions, on which METIS leaves two of four zones empty.
+    const ZoneModel main = chain(6, {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}});
+    struct Case {
+        const char* what;
+        const ZoneModel* model;
+        std::vector<double> demand;
+        int32_t zones;
+    };
+    const std::vector<Case> cases = {
+        {"a ring of moves through every zone", &town, {0, 150, 150, 100, 150, 200, 150, 100, 100, 0, 0}, 4},
+        {"zones METIS leaves empty", &main, {1, 2, 3, 1, 2, 3}, 4},
+    };
+    for (const Case& c : cases) {
+        const NodeAdjacency adjacency = nodeAdjacency(*c.model, std::vector<char>(c.model->links.size(), 1));
+        ZoningRequest request = zoningRequest(adjacency, c.model->links.size(), c.demand);
+        request.link_weight = linkWeights(*c.model);
+        int32_t component_count = 0;
+        request.component = components(adjacency, request.left_out, component_count);
+        request.component_zones = {c.zones};
+        const Zoning zoning = formZones(request);
+        ASSERT_TRUE(zoning.partitioned) << c.what;
+        ASSERT_EQ(zoning.zone_count, c.zones) << c.what;
+        EXPECT_EQ(zonePieces(adjacency, zoning.zone, zoning.zone_count), std::vector<int32_t>(c.zones, 1)) << c.what;
+        std::vector<double> load(static_cast<size_t>(zoning.zone_count), 0.0);
+        for (size_t v = 0; v < c.demand.size(); ++v) load[zoning.zone[v]] += c.demand[v];
+        const double total = std::accumulate(c.demand.begin(), c.demand.end(), 0.0);
+        const double imbalance = *std::max_element(load.begin(), load.end()) * zoning.zone_count / total;
+        EXPECT_NEAR(zoning.imbalance, imbalance, 1e-9) << c.what;
+        EXPECT_LE(imbalance, 1.0 + request.balance) << c.what;
+        EXPECT_EQ(formZones(request).zone, zoning.zone) << c.what << ": same input and seed, same zones";
+    }
+}
+
 TEST(DesignSupply, TwoZonesWhoseFlowsRunIntoEachOtherGetOneFeederEach) {
     // Root zone 0 = {N0}; zones 1 = {N1,N2} and 2 = {N3,N4}. Pipe L3 carries water from
     // zone 1 into zone 2 and L4 from zone 2 into zone 1: chosen by inflow alone, the two
