@@ -46,49 +46,30 @@ RealGraph refinementGraph(const ZoningRequest& request) {
     return graph;
 }
 
+double heaviestLoad(const RealGraph& graph, const Zoning& zoning) {
+    std::vector<double> load(static_cast<size_t>(zoning.zone_count), 0.0);
+    for (size_t v = 0; v < zoning.zone.size(); ++v)
+        if (zoning.zone[v] >= 0) load[zoning.zone[v]] += graph.vertex_weight[v];
+    return load.empty() ? 0.0 : *std::max_element(load.begin(), load.end());
+}
+
 int32_t refineWithin(const RealGraph& graph, Zoning& zoning, double limit) {
     int32_t moved = balanceZones(graph, zoning.zone, zoning.zone_count, limit);
-    const std::vector<char> every(static_cast<size_t>(zoning.zone_count), 1);
-    moved += chainHeaviestZones(graph, {}, every, limit, chain_moves, zoning.zone);
+    // Chains are kept where they bring the zoning within the limit: short of it, they only
+    // trade the borders METIS drew for a heaviest zone that is still too heavy.
+    if (heaviestLoad(graph, zoning) > limit) {
+        const std::vector<int32_t> balanced = zoning.zone;
+        const std::vector<char> every(static_cast<size_t>(zoning.zone_count), 1);
+        const int32_t chained = chainHeaviestZones(graph, {}, every, limit, chain_moves, zoning.zone);
+        if (heaviestLoad(graph, zoning) > limit) zoning.zone = balanced;
+        else moved += chained;
+    }
     return moved + lowerCut(graph, zoning.zone, zoning.zone_count, limit);
 }
 
-// The part of a breadth-first tree of `graph` (connected) below one vertex, of the weight
-// nearest half the whole, as part 1: both parts stay connected through the tree. All in part 0
-// when no such part has weight and leaves weight behind.
-std::vector<int32_t> treeHalves(const RealGraph& graph) {
-    const size_t count = graph.xadj.size() - 1;
-    std::vector<int32_t> parent(count, -1);
-    std::vector<int32_t> order = {0};
-    std::vector<char> seen(count, 0);
-    seen[0] = 1;
-    for (size_t head = 0; head < order.size(); ++head)
-        for (int32_t e = graph.xadj[order[head]]; e < graph.xadj[order[head] + 1]; ++e) {
-            const int32_t w = graph.adjncy[e];
-            if (seen[w]) continue;
-            seen[w] = 1;
-            parent[w] = order[head];
-            order.push_back(w);
-        }
-    std::vector<double> below(graph.vertex_weight);
-    for (size_t i = order.size(); i-- > 1;) below[parent[order[i]]] += below[order[i]];
-    const double total = below[0];
-    int32_t top = -1;
-    for (size_t i = 1; i < order.size(); ++i) {
-        const int32_t u = order[i];
-        if (!(below[u] > 0.0) || !(below[u] < total)) continue;
-        if (top < 0 || std::abs(2.0 * below[u] - total) < std::abs(2.0 * below[top] - total)) top = u;
-    }
-    std::vector<int32_t> halves(count, 0);
-    if (top < 0) return halves;
-    for (const int32_t u : order)
-        if (u == top || (parent[u] >= 0 && halves[parent[u]] == 1)) halves[u] = 1;
-    return halves;
-}
-
 // Where METIS left zones empty (it may on small graphs), the heaviest zone that two connected
-// parts with demand can divide is divided in two, by METIS or else along a breadth-first tree,
-// until the zones are as many as requested or none divides.
+// parts with demand can divide is divided in two by METIS, until the zones are as many as
+// requested or none divides.
 void fillEmptyZones(const ZoningRequest& request, int32_t requested, int32_t seed, Zoning& zoning) {
     std::vector<char> whole(static_cast<size_t>(zoning.zone_count), 0);  // found not to divide
     std::vector<int32_t> local(zoning.zone.size(), -1);
@@ -115,8 +96,7 @@ void fillEmptyZones(const ZoningRequest& request, int32_t requested, int32_t see
             for (size_t i = 0; i < members.size(); ++i) second += halves[i] == 1 ? part.vertex_weight[i] : 0.0;
             return second > 0.0 && second < load[heavy];
         };
-        std::vector<int32_t> halves = partitionContiguous(part, {2, request.balance, seed});
-        if (!divides(halves)) halves = treeHalves(part);
+        const std::vector<int32_t> halves = partitionContiguous(part, {2, request.balance, seed});
         if (!divides(halves)) {
             whole[heavy] = 1;
             continue;

@@ -56,7 +56,8 @@ int32_t joinStrayPieces(const ZoningRequest& request, Zoning& zoning);
 // Brings zones above the balance bound within it where single nodes allow, handing nodes
 // and whole branches on along chains of neighbouring zones, and where that leaves the heaviest
 // zone above it, by chains of moves that end lighter in every zone they change (as a ring of
-// moves through every zone, which no single move starts), then moves single nodes across
+// moves through every zone, which no single move starts), kept where they reach the bound;
+// then moves single nodes across
 // borders where that lowers the cut without taking a zone above the bound; never splits or
 // empties a zone.
 int32_t refineZones(const ZoningRequest& request, Zoning& zoning);

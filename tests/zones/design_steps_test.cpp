@@ -183,8 +183,10 @@ TEST(DesignZones, SmallNetworksGetTheZonesAskedForWithinTheBound) {
     // zones brings it to 300 (1.09).
     const ZoneModel town = chain(11, {{9, 0, 18}, {0, 1, 18}, {1, 2, 14}, {2, 3, 10}, {1, 4, 10}, {2, 5, 12},
                                       {3, 6, 8}, {4, 5, 10}, {5, 6, 12}, {4, 7, 8}, {5, 8, 6}, {7, 8, 6}, {10, 2, 18}});
-    // A main of six junctions, on which METIS leaves two of four zones empty.
-    const ZoneModel main = chain(6, {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}});
+    // Eight junctions with one loop, 0-2-5-4: METIS leaves zones empty here, and without the
+    // heaviest zone divided the zoning kept has three zones.
+    const ZoneModel branched =
+        chain(8, {{0, 1, 1}, {0, 2, 1}, {1, 3, 1}, {0, 4, 1}, {2, 5, 1}, {3, 6, 1}, {4, 7, 1}, {5, 4, 1}});
     struct Case {
         const char* what;
         const ZoneModel* model;
@@ -193,7 +195,7 @@ TEST(DesignZones, SmallNetworksGetTheZonesAskedForWithinTheBound) {
     };
     const std::vector<Case> cases = {
         {"a ring of moves through every zone", &town, {0, 150, 150, 100, 150, 200, 150, 100, 100, 0, 0}, 4},
-        {"zones METIS leaves empty", &main, {1, 2, 3, 1, 2, 3}, 4},
+        {"zones METIS leaves empty", &branched, {1, 2, 2, 1, 1, 1, 2, 1}, 4},
     };
     for (const Case& c : cases) {
         const NodeAdjacency adjacency = nodeAdjacency(*c.model, std::vector<char>(c.model->links.size(), 1));
