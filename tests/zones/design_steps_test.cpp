@@ -172,17 +172,22 @@ TEST(DesignZones, FormedZonesAreWholeWithinTheBoundPerComponentAndRepeatable) {
     }
 }
 
+// A small town's streets (9 the source, 10 a tank on 2), 275 units of demand per zone of four:
+//   9 - 0 - 1 - 2 - 3
+//           |   |   |
+//           4 - 5 - 6
+//           |   |
+//           7 - 8
+ZoneModel smallTown() {
+    return chain(11, {{9, 0, 18}, {0, 1, 18}, {1, 2, 14}, {2, 3, 10}, {1, 4, 10}, {2, 5, 12}, {3, 6, 8}, {4, 5, 10},
+                      {5, 6, 12}, {4, 7, 8}, {5, 8, 6}, {7, 8, 6}, {10, 2, 18}});
+}
+const std::vector<double> town_demand = {0, 150, 150, 100, 150, 200, 150, 100, 100, 0, 0};
+
 TEST(DesignZones, SmallNetworksGetTheZonesAskedForWithinTheBound) {
-    // A small town's streets (9 the source, 10 a tank on 2), 275 units of demand per zone:
-    //   9 - 0 - 1 - 2 - 3
-    //           |   |   |
-    //           4 - 5 - 6
-    //           |   |
-    //           7 - 8
-    // METIS and single moves stop at 350 in the heaviest zone; a ring of moves through all four
-    // zones brings it to 300 (1.09).
-    const ZoneModel town = chain(11, {{9, 0, 18}, {0, 1, 18}, {1, 2, 14}, {2, 3, 10}, {1, 4, 10}, {2, 5, 12},
-                                      {3, 6, 8}, {4, 5, 10}, {5, 6, 12}, {4, 7, 8}, {5, 8, 6}, {7, 8, 6}, {10, 2, 18}});
+    // In the small town METIS and single moves stop at 350 in the heaviest zone; a ring of
+    // moves through all four zones brings it to 300 (1.09).
+    const ZoneModel town = smallTown();
     // Eight junctions with one loop, 0-2-5-4: METIS leaves zones empty here, and without the
     // heaviest zone divided the zoning kept has three zones.
     const ZoneModel branched =
@@ -194,7 +199,7 @@ TEST(DesignZones, SmallNetworksGetTheZonesAskedForWithinTheBound) {
         int32_t zones;
     };
     const std::vector<Case> cases = {
-        {"a ring of moves through every zone", &town, {0, 150, 150, 100, 150, 200, 150, 100, 100, 0, 0}, 4},
+        {"a ring of moves through every zone", &town, town_demand, 4},
         {"zones METIS leaves empty", &branched, {1, 2, 2, 1, 1, 1, 2, 1}, 4},
     };
     for (const Case& c : cases) {
@@ -215,6 +220,27 @@ TEST(DesignZones, SmallNetworksGetTheZonesAskedForWithinTheBound) {
         EXPECT_NEAR(zoning.imbalance, imbalance, 1e-9) << c.what;
         EXPECT_LE(imbalance, 1.0 + request.balance) << c.what;
         EXPECT_EQ(formZones(request).zone, zoning.zone) << c.what << ": same input and seed, same zones";
+    }
+}
+
+TEST(DesignZones, RefinementKeepsChainsOfMovesOnlyWhereTheyReachTheBound) {
+    // The small town zoned as METIS and the single moves leave it: the ring of moves reaches
+    // 300 (1.09), within a balance of 0.10 but not of 0.05, where the zones stay as they were.
+    const ZoneModel town = smallTown();
+    const NodeAdjacency adjacency = nodeAdjacency(town, std::vector<char>(town.links.size(), 1));
+    const std::vector<double>& demand = town_demand;
+    const std::vector<int32_t> formed = {0, 0, 1, 1, 0, 2, 2, 3, 3, 0, 1};
+    for (const auto& [balance, heaviest] : std::vector<std::pair<double, double>>{{0.10, 300.0}, {0.05, 350.0}}) {
+        ZoningRequest request = zoningRequest(adjacency, town.links.size(), demand);
+        request.balance = balance;
+        Zoning zoning;
+        zoning.zone = formed;
+        zoning.zone_count = 4;
+        refineZones(request, zoning);
+        std::vector<double> load(4, 0.0);
+        for (size_t v = 0; v < demand.size(); ++v) load[zoning.zone[v]] += demand[v];
+        EXPECT_DOUBLE_EQ(*std::max_element(load.begin(), load.end()), heaviest) << balance;
+        EXPECT_EQ(zonePieces(adjacency, zoning.zone, zoning.zone_count), std::vector<int32_t>(4, 1)) << balance;
     }
 }
 
