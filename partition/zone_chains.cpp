@@ -88,8 +88,12 @@ bool branchOf(const RealGraph& graph, const std::vector<int32_t>& zone, int32_t 
 namespace {
 
 // Steps of work (a vertex looked at, a vertex of a branch found) that one search for a chain
-// of a given length may take.
+// of a given length may take, and that all the chains of a zoning may take beyond a few per
+// vertex: on large graphs the searches stop long before they could cost more than the rest of
+// the refinement.
 constexpr int64_t steps_per_search = 200000;
+constexpr int64_t steps_per_zoning = 4000000;
+constexpr int64_t steps_per_vertex = 32;
 
 class ChainSearch {
 public:
@@ -112,6 +116,7 @@ public:
         // Each chain lowers the loads in descending order, so the chains end; this bounds them
         // far above what a zoning needs.
         const size_t chains = 16 * takes_.size() + 64;
+        int64_t steps_left_in_zoning = steps_per_zoning + steps_per_vertex * static_cast<int64_t>(zone_.size());
         for (size_t chain = 0; chain < chains; ++chain) {
             int32_t heavy = -1;
             for (size_t z = 0; z < takes_.size(); ++z)
@@ -120,12 +125,15 @@ public:
             for (std::vector<int32_t>& list : members_) list.clear();
             for (size_t v = 0; v < zone_.size(); ++v)
                 if (zone_[v] >= 0) members_[zone_[v]].push_back(static_cast<int32_t>(v));
+            steps_left_in_zoning -= static_cast<int64_t>(zone_.size());
             heaviest_ = load_[heavy];
             log_.clear();
             bool found = false;
-            for (int32_t length = 1; length <= longest && !found; ++length) {
-                steps_left_ = steps_per_search;
+            for (int32_t length = 1; length <= longest && !found && steps_left_in_zoning > 0; ++length) {
+                const int64_t given = std::min(steps_per_search, steps_left_in_zoning);
+                steps_left_ = given;
                 found = extend(heavy, length, -1);
+                steps_left_in_zoning -= given - std::max<int64_t>(steps_left_, 0);
             }
             if (!found) break;
             for (const auto& [v, from] : log_) locked_[v] = 0;

@@ -27,8 +27,9 @@ bool branchOf(const RealGraph& graph, const std::vector<int32_t>& zone, int32_t 
 // was, so the zones' loads in descending order fall with each chain and the chains end. The
 // shortest chain is found first, and of moves alike the one into the lighter zone. Vertices
 // marked in `fixed` (empty for none) never move; only zones marked in `takes` give or take
-// (its size is the zone count). Each search is bounded by a count of vertices looked at, so
-// the result depends on the input alone. How many times a vertex moved.
+// (its size is the zone count). The searches are bounded by counts of vertices looked at,
+// each search and all of a call (a few per vertex of the graph beyond a fixed amount), so the
+// result depends on the input alone. How many times a vertex moved.
 int32_t chainHeaviestZones(const RealGraph& graph, const std::vector<char>& fixed, const std::vector<char>& takes,
                            double limit, int32_t longest, std::vector<int32_t>& zone);
 
