@@ -18,6 +18,7 @@
 #include "zones/design_rebalance.h"
 #include "zones/design_resplit.h"
 #include "zones/design_texts.h"
+#include "zones/design_trim.h"
 #include "zones/design_zones.h"
 #include "zones/messages.h"
 #include "zones/feature_figures.h"
@@ -534,6 +535,12 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
     int32_t heavy_tries_left = heavy_split_tries;  // splits of the heaviest zone beyond its own
     std::vector<int32_t> before_balance;  // the zones before the balancing, until it is checked
     std::vector<char> balance_kept_out;  // per zone position: out of the later balancing steps
+    // Once every split and balancing step is done, the borders are trimmed: each try is
+    // checked, and one that fails is undone.
+    bool trimming = false;
+    int32_t trim_tries_left = trim_tries;
+    std::vector<int32_t> before_trim;  // the zones before the trim, until it is checked
+    std::vector<char> trim_kept_out;   // per zone position: out of the later tries
     BorderShifts shifts(options.max_inlets);  // a moved border is judged by a whole run
     PassedDesign passed;
     ZoneAssessment assessment;
@@ -583,6 +590,12 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
                 undone.emplace_back(text::action_unbalance);
             }
             before_balance.clear();
+            if (!before_trim.empty()) {
+                undoBalance(before_trim, d.request, d.supply);
+                keepOutOfBalance(d.failing, d.supply, trim_kept_out);
+                undone.emplace_back(text::action_untrim);
+            }
+            before_trim.clear();
             if (!undone.empty()) {
                 for (const std::string& action : undone) line += "; " + action;
                 outcome = Outcome::undone;
@@ -635,22 +648,34 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
             // Balancing that holds is kept; none is tried after it.
             if (!before_balance.empty()) balance_step = balance_steps;
             before_balance.clear();
+            // A trim that holds is kept.
+            before_trim.clear();
             std::vector<std::string> changes;
-            splits = splitMergedZones(held, zoning_request, options.max_inlets, label_offset, d.request, d.supply,
-                                      changes);
-            failing_before_splits = {};
-            // With fewer zones than requested, the zones above the bound split before any balancing.
-            if (splits.empty())
-                splits = splitHeavyZones(held, heavyZonesBelowCount(d, assessment), heavy_tries_left, zoning_request,
-                                         options.max_inlets, label_offset, d.request, d.supply, changes);
-            int32_t moves = 0;
-            while (splits.empty() && moves == 0 && balance_step < balance_steps)
-                moves = balanceDesignZones(zoning_request, d.has_trunk, balance_step++, balance_kept_out, d.request,
-                                           d.supply, before_balance);
-            if (moves > 0) changes.push_back(actionText(text::action_balance, moves));
+            if (!trimming) {
+                splits = splitMergedZones(held, zoning_request, options.max_inlets, label_offset, d.request, d.supply,
+                                          changes);
+                failing_before_splits = {};
+                // With fewer zones than requested, the zones above the bound split before any balancing.
+                if (splits.empty())
+                    splits = splitHeavyZones(held, heavyZonesBelowCount(d, assessment), heavy_tries_left,
+                                             zoning_request, options.max_inlets, label_offset, d.request, d.supply,
+                                             changes);
+                int32_t moves = 0;
+                while (splits.empty() && moves == 0 && balance_step < balance_steps)
+                    moves = balanceDesignZones(zoning_request, d.has_trunk, balance_step++, balance_kept_out,
+                                               d.request, d.supply, before_balance);
+                if (moves > 0) changes.push_back(actionText(text::action_balance, moves));
+            }
+            if (splits.empty() && before_balance.empty() && trim_tries_left > 0) {
+                trimming = true;
+                --trim_tries_left;
+                const TrimmedBorders trimmed =
+                    trimBorders(options.balance, trunk_zone, trim_kept_out, d.request, d.supply, before_trim);
+                if (trimmed.nodes > 0) changes.push_back(actionText(text::action_trim, trimmed.nodes, trimmed.links_fewer));
+            }
             for (const std::string& change : changes) line += "; " + change;
             d.rounds.push_back(line);
-            if (splits.empty() && before_balance.empty()) break;
+            if (splits.empty() && before_balance.empty() && before_trim.empty()) break;
             continue;
         }
         if (outcome == Outcome::stuck) {

@@ -80,6 +80,9 @@ inline constexpr std::string_view list_last_separator = " and ";
 inline constexpr std::string_view action_unsplit = "zone %d merged back into zone %d (the split did not hold)";
 inline constexpr std::string_view action_balance = "nodes moved across zone borders toward the balance: %d";
 inline constexpr std::string_view action_unbalance = "the moves toward the balance undone";
+// Border nodes moved once the design passes, and the boundary links that are fewer for it.
+inline constexpr std::string_view action_trim = "nodes moved across zone borders for fewer boundary links: %d, links fewer: %d";
+inline constexpr std::string_view action_untrim = "the moves for fewer boundary links undone";
 // The undoing brought back the design that passed round %d; that round's run stands for it.
 inline constexpr std::string_view action_as_passed = "the design as it passed round %d";
 // A border moved: the zone that gives, the zone that takes, the link over which the unchanged

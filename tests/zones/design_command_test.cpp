@@ -332,6 +332,53 @@ TEST(DesignCommand, ASplitPartWhoseOnlySourceIsATankIsFedFromTheReservoirsPart) 
     }
 }
 
+TEST(DesignCommand, ATrimThatFailsItsCheckLeavesTheDesignThatPassedByteForByte) {
+    // The branch X1 - X2 hangs off J4 over one wide pipe and touches the right district over
+    // two long thin ones, which the zoning cuts as the cheaper border. Moved right for one
+    // boundary link fewer, it is fed over those thin pipes alone and falls below 10 m: the
+    // trim is undone, and the design that passed stands with its run.
+    TempDir dir;
+    const fs::path network = testing::copyInto(fixturePath("design_trim_undone.inp"), dir.path(), "net");
+    const std::vector<std::string> design = {"design", network.string(), "--zones", "2"};
+    const ProcessResult run = runZones(design, dir.path());
+    ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+    const std::string& out = run.standard_output;
+    EXPECT_NE(out.find("Check round: 1: every zone passes; nodes moved across zone borders for fewer boundary "
+                       "links: 2, links fewer: 1\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Check round: 2: failing zones 2; the moves for fewer boundary links undone; the design as it "
+                       "passed round 1\n"),
+              std::string::npos)
+        << out;
+    expectPassingZones(out, "2");
+    expectTwoZones(dir / "net.nodes.txt", {"R1", "J1", "J2", "J3", "J4", "X1", "X2"}, {"J5", "J6", "J7", "J8"});
+
+    // The same network with a closed pipe J4 - X2 gives the same zones and runs, but the branch
+    // has two links towards J4 and nothing to trim: its files are those of the design that passed.
+    std::string text = readFile(network);
+    const std::string last_pipe = "PX3  X2     J7     3000    25        100        0          Open\n";
+    const size_t at = text.find(last_pipe);
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + last_pipe.size(), "PXC  J4     X2     100     100       100        0          Closed\n");
+    testing::writeFile(dir / "untrimmed", text);
+    const ProcessResult untrimmed = runZones(
+        {"design", (dir / "untrimmed").string(), "--zones", "2", "--output", (dir / "same").string()}, dir.path());
+    ASSERT_EQ(untrimmed.exit_status, 0) << untrimmed.standard_error;
+    EXPECT_EQ(summaryValue(untrimmed.standard_output, "Check rounds"), "1");
+    for (const char* suffix : {".nodes.txt", ".boundary.csv"})
+        EXPECT_EQ(readFile(dir / (std::string("net") + suffix)), readFile(dir / (std::string("same") + suffix)))
+            << suffix;
+    const std::string trimmed_summary = readFile(dir / "net.summary.json");
+    const std::string same_summary = readFile(dir / "same.summary.json");
+    const auto zones_part = [](const std::string& json) { return json.substr(json.find("\"zones\":[")); };
+    EXPECT_EQ(zones_part(trimmed_summary), zones_part(same_summary));
+    for (const char* figure : {"Minimum pressure after closing", "Demand delivered after closing",
+                               "Resilience index after closing", "Closed valves", "Boundary links"})
+        EXPECT_EQ(summaryValue(out, figure), summaryValue(untrimmed.standard_output, figure)) << figure;
+    expectSameDesignAgain(design, dir);
+}
+
 TEST(DesignCommand, BadRequestsWriteNothing) {
     struct Case {
         const char* name;
