@@ -9,6 +9,11 @@ namespace {
 // A move takes at most this many nodes: a branch beyond it is left where it is, which keeps
 // each pass near the network's size on deep trees.
 constexpr int32_t most_nodes_moved = 256;
+// A sequence of moves tries moves of up to this many links more, goes on this many moves past
+// its best, and at most this many sequences are made.
+constexpr int32_t most_links_more = 2;
+constexpr size_t most_moves_past_best = 16;
+constexpr int32_t most_sequences = 8;
 
 // One zone's depth-first tree over its joining links from a node that must stay (a source or
 // an inlet end), with what each subtree holds: removing node v and the subtrees of its
@@ -90,6 +95,7 @@ void movingWith(const TrimState& s, const ZoneTree& tree, int32_t v, std::vector
 }
 
 struct Move {
+    int32_t from = -1;
     int32_t into = -1;
     int32_t fewer = 0;
     std::vector<int32_t> nodes;
@@ -144,88 +150,125 @@ TrimmedBorders trimBorders(double balance, int32_t trunk_zone, const std::vector
     TrimmedBorders trimmed;
     std::vector<int32_t> zone_before = request.zone;
     ZoneTree tree(n);
-    std::vector<char> in_move(n, 0);
+    std::vector<char> in_move(n, 0), locked(n, 0);
     std::vector<int32_t> to_zone(zone_count, 0), joined_to(zone_count, 0);
     std::vector<int32_t> children, seen_zones;
-    for (bool moved = true; moved;) {
-        moved = false;
-        std::vector<char> touched(zone_count, 0);
-        for (size_t a = 0; a < zone_count; ++a) {
-            const auto from = static_cast<int32_t>(a);
-            if (touched[a] || !takes_part(from) || root[a] < 0) continue;
-            growTree(s, root[a], tree);
-            Move best;
-            for (const int32_t v : tree.order) {
-                if (v == root[a] || pinned[v]) continue;
-                movingWith(s, tree, v, children);
-                int32_t pins = 0, border = s.borderLinks(v), count = 1, junction_count = s.isJunction(v);
-                double moving_weight = weight[v];
-                for (const int32_t c : children) {
-                    pins += tree.pinned_below[c];
-                    border += tree.border_below[c];
-                    count += tree.size[c];
-                    junction_count += tree.junctions_below[c];
-                    moving_weight += tree.weight_below[c];
-                }
-                // At least one link stays towards the zone it leaves: fewer needs two borders.
-                if (pins > 0 || border < 2 || count > most_nodes_moved) continue;
-                if (junctions[a] > 0 && junction_count >= junctions[a]) continue;
-                std::vector<int32_t> nodes = {v};
-                for (const int32_t c : children)
-                    nodes.insert(nodes.end(), tree.order.begin() + tree.disc[c],
-                                 tree.order.begin() + tree.disc[c] + tree.size[c]);
-                for (const int32_t u : nodes) in_move[u] = 1;
-                int32_t stays = 0;
-                bool closable = true;
-                for (const int32_t u : nodes)
-                    for (int32_t e = all.first[u]; e < all.first[u + 1] && closable; ++e) {
-                        const int32_t w = all.neighbour[e];
-                        const int32_t link = all.link[e];
-                        if (in_move[w]) continue;
-                        const int32_t z = request.zone[w];
-                        if (z == from) {
-                            ++stays;
-                            closable = !request.joining[link] ||
-                                       (!request.check_valve[link] && model.links[link].kind != LinkKind::valve);
-                            continue;
-                        }
-                        if (to_zone[z] == 0 && joined_to[z] == 0) seen_zones.push_back(z);
-                        ++to_zone[z];
-                        joined_to[z] += request.joining[link];
-                    }
-                for (const int32_t u : nodes) in_move[u] = 0;
-                for (const int32_t z : seen_zones) {
-                    if (!closable) {
-                        to_zone[z] = joined_to[z] = 0;
+    // The moves that zone a can make now, of nodes not moved yet in the sequence.
+    const auto zoneMoves = [&](int32_t a, std::vector<Move>& moves) {
+        moves.clear();
+        if (!takes_part(a) || root[a] < 0) return;
+        growTree(s, root[a], tree);
+        for (const int32_t v : tree.order) {
+            if (v == root[a] || pinned[v] || locked[v]) continue;
+            movingWith(s, tree, v, children);
+            int32_t pins = 0, border = s.borderLinks(v), count = 1, junction_count = s.isJunction(v);
+            double moving_weight = weight[v];
+            for (const int32_t c : children) {
+                pins += tree.pinned_below[c];
+                border += tree.border_below[c];
+                count += tree.size[c];
+                junction_count += tree.junctions_below[c];
+                moving_weight += tree.weight_below[c];
+            }
+            if (pins > 0 || border == 0 || count > most_nodes_moved) continue;
+            if (junctions[a] > 0 && junction_count >= junctions[a]) continue;
+            std::vector<int32_t> nodes = {v};
+            for (const int32_t c : children)
+                nodes.insert(nodes.end(), tree.order.begin() + tree.disc[c],
+                             tree.order.begin() + tree.disc[c] + tree.size[c]);
+            bool free = true;
+            for (const int32_t u : nodes) {
+                in_move[u] = 1;
+                free = free && !locked[u];
+            }
+            int32_t stays = 0;
+            bool closable = free;
+            for (const int32_t u : nodes)
+                for (int32_t e = all.first[u]; e < all.first[u + 1] && closable; ++e) {
+                    const int32_t w = all.neighbour[e];
+                    const int32_t link = all.link[e];
+                    if (in_move[w]) continue;
+                    const int32_t z = request.zone[w];
+                    if (z == a) {
+                        ++stays;
+                        closable = !request.joining[link] ||
+                                   (!request.check_valve[link] && model.links[link].kind != LinkKind::valve);
                         continue;
                     }
-                    const int32_t fewer = to_zone[z] - stays;
-                    const bool better = best.into < 0 || fewer > best.fewer ||
-                                        (fewer == best.fewer && nodes.size() < best.nodes.size());
-                    if (fewer > 0 && joined_to[z] > 0 && !touched[z] && takes_part(z) && junctions[z] > 0 &&
-                        load[z] + moving_weight <= bound && better) {
-                        best.into = z;
-                        best.fewer = fewer;
-                        best.nodes = nodes;
-                        best.weight = moving_weight;
-                        best.junctions = junction_count;
-                    }
-                    to_zone[z] = joined_to[z] = 0;
+                    if (to_zone[z] == 0 && joined_to[z] == 0) seen_zones.push_back(z);
+                    ++to_zone[z];
+                    joined_to[z] += request.joining[link];
                 }
-                seen_zones.clear();
+            for (const int32_t u : nodes) in_move[u] = 0;
+            for (const int32_t z : seen_zones) {
+                const int32_t fewer = to_zone[z] - stays;
+                if (closable && fewer >= -most_links_more && joined_to[z] > 0 && takes_part(z) && junctions[z] > 0)
+                    moves.push_back({a, z, fewer, nodes, moving_weight, junction_count});
+                to_zone[z] = joined_to[z] = 0;
             }
-            tree.clear();
-            if (best.into < 0) continue;
-            for (const int32_t u : best.nodes) request.zone[u] = best.into;
-            load[a] -= best.weight;
-            load[best.into] += best.weight;
-            junctions[a] -= best.junctions;
-            junctions[best.into] += best.junctions;
-            touched[a] = touched[best.into] = 1;
-            trimmed.nodes += static_cast<int32_t>(best.nodes.size());
-            trimmed.links_fewer += best.fewer;
-            moved = true;
+            seen_zones.clear();
         }
+        tree.clear();
+    };
+    const auto apply = [&](const Move& m, int32_t into) {
+        for (const int32_t u : m.nodes) request.zone[u] = into;
+        const int32_t from = into == m.into ? m.from : m.into;
+        load[from] -= m.weight;
+        load[into] += m.weight;
+        junctions[from] -= m.junctions;
+        junctions[into] += m.junctions;
+    };
+    // Sequences of moves in the manner of Fiduccia and Mattheyses: the best move the bound
+    // allows, also one of more links, each node once; the sequence is cut back to where the
+    // links were fewest, and another is tried while one gains.
+    std::vector<std::vector<Move>> by_zone(zone_count);
+    std::vector<char> stale(zone_count, 1);
+    for (int32_t sequence = 0; sequence < most_sequences; ++sequence) {
+        std::fill(locked.begin(), locked.end(), 0);
+        std::fill(stale.begin(), stale.end(), 1);
+        std::vector<Move> made;
+        int32_t gained = 0, best_gain = 0;
+        size_t best_length = 0;
+        while (made.size() < best_length + most_moves_past_best) {
+            for (size_t z = 0; z < zone_count; ++z)
+                if (stale[z]) {
+                    zoneMoves(static_cast<int32_t>(z), by_zone[z]);
+                    stale[z] = 0;
+                }
+            const Move* best = nullptr;
+            for (const std::vector<Move>& moves : by_zone)
+                for (const Move& m : moves) {
+                    if (load[m.into] + m.weight > bound) continue;
+                    // Fewer links first, then from the heavier zone to the lighter, then fewer nodes.
+                    const double eases = load[m.from] - load[m.into];
+                    if (best == nullptr || m.fewer > best->fewer ||
+                        (m.fewer == best->fewer &&
+                         (eases > load[best->from] - load[best->into] ||
+                          (eases == load[best->from] - load[best->into] && m.nodes.size() < best->nodes.size()))))
+                        best = &m;
+                }
+            if (best == nullptr) break;
+            const Move m = *best;
+            apply(m, m.into);
+            made.push_back(m);
+            gained += m.fewer;
+            for (const int32_t u : m.nodes) {
+                locked[u] = 1;
+                for (int32_t e = all.first[u]; e < all.first[u + 1]; ++e) stale[request.zone[all.neighbour[e]]] = 1;
+            }
+            stale[m.from] = stale[m.into] = 1;
+            if (gained > best_gain) {
+                best_gain = gained;
+                best_length = made.size();
+            }
+        }
+        while (made.size() > best_length) {
+            apply(made.back(), made.back().from);
+            made.pop_back();
+        }
+        for (const Move& m : made) trimmed.nodes += static_cast<int32_t>(m.nodes.size());
+        trimmed.links_fewer += best_gain;
+        if (best_gain == 0) break;
     }
     if (trimmed.nodes == 0) return trimmed;
     before = std::move(zone_before);

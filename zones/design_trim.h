@@ -22,15 +22,15 @@ struct TrimmedBorders {
 // at most a few hundred nodes), so the zone it leaves stays one piece over the joining links,
 // and the zone that takes them gets them over a joining link. Sources and both ends of every
 // inlet stay, so every zone keeps its supply and the supply tree is as it was; a move that
-// would make a border link of a check valve or a control valve, leave a zone without its
-// junctions, or take a zone's consumer demand above the larger of the balance bound and the
-// heaviest zone's demand now (over the mean of the zones that hold a junction, the trunk
-// left out), is not made; only zones that hold a junction take. Each zone gives its best move
-// (most links fewer, then fewest nodes, then the first in a search from its first source or
-// inlet end) once a pass, to a zone that has not given or taken in that pass; passes until no
-// move lowers the count. The trunk
-// (`trunk_zone`, -1 for none) and the zones marked in `kept_out` (per zone position, shorter
-// for none) neither give nor take. The zones as they were go to `before` when anything moved.
+// would make a border link of a check valve or a control valve, take a zone's last junction,
+// or take a zone's consumer demand above the larger of the balance bound and the heaviest
+// zone's demand now (over the mean of the zones that hold a junction, the trunk left out) is
+// not made; only zones that hold a junction take. The moves come in sequences: each step the
+// move of most links fewer that the bound allows (also of up to two links more), then from
+// the heavier zone to the lighter, then of fewer nodes; each node once a sequence; cut back
+// to where the links were fewest; sequences while one gains. The trunk (`trunk_zone`, -1 for
+// none) and the zones marked in `kept_out` (per zone position, shorter for none) neither give
+// nor take. The zones as they were go to `before` when anything moved.
 TrimmedBorders trimBorders(double balance, int32_t trunk_zone, const std::vector<char>& kept_out,
                            SupplyRequest& request, Supply& supply, std::vector<int32_t>& before);
 

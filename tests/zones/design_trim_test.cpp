@@ -90,6 +90,10 @@ TEST(DesignTrim, BorderNodesAndBranchesMoveOnlyWhereBoundaryLinksFall) {
          {0, 0, 0, 0, 1, 1, 1, 1, 1, 1}, 1},
         {"two leaves move, one a pass", {{3, 8}, {8, 6}, {8, 7}, {2, 9}, {9, 5}, {9, 6}},
          {0, 0, 0, 0, 1, 1, 1, 1, 0, 0}, {0, 1.5, 1, 1, 1, 1, 1, 1, 0.1, 0.1}, {0, 0, 0, 0, 1, 1, 1, 1, 1, 1}, 2},
+        {"the leaf would take zone 1 above the bound until the border of the run N5 - N9 - N2 moves to its far "
+         "end, which costs no link",
+         {{3, 8}, {8, 6}, {8, 7}, {5, 9}, {9, 2}}, {0, 0, 0, 0, 1, 1, 1, 1, 0, 1},
+         {0, 1.5, 1, 1, 1, 1, 1, 1, 0.5, 0.5}, {0, 0, 0, 0, 1, 1, 1, 1, 1, 0}, 1},
         {"a node of zone 1 with two links into zone 0 moves the other way", {{8, 2}, {8, 3}, {8, 6}},
          {0, 0, 0, 0, 1, 1, 1, 1, 1}, {0, 1, 1, 1, 1, 1, 1, 1.2, 0.2}, {0, 0, 0, 0, 1, 1, 1, 1, 0}, 1},
         {"as many links each way: nothing moves", {{3, 8}, {2, 8}, {8, 6}, {8, 7}}, {0, 0, 0, 0, 1, 1, 1, 1, 0},
