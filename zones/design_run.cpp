@@ -668,9 +668,9 @@ ExitStatus runDesign(const DesignOptions& options, Console& console) {
             }
             if (splits.empty() && before_balance.empty() && trim_tries_left > 0) {
                 trimming = true;
-                --trim_tries_left;
-                const TrimmedBorders trimmed =
-                    trimBorders(options.balance, trunk_zone, trim_kept_out, d.request, d.supply, before_trim);
+                const int32_t most_nodes = trim_most_nodes[trim_tries - trim_tries_left--];
+                const TrimmedBorders trimmed = trimBorders(options.balance, trunk_zone, trim_kept_out, most_nodes,
+                                                           d.request, d.supply, before_trim);
                 if (trimmed.nodes > 0) changes.push_back(actionText(text::action_trim, trimmed.nodes, trimmed.links_fewer));
             }
             for (const std::string& change : changes) line += "; " + change;

@@ -6,9 +6,6 @@ namespace wdn {
 
 namespace {
 
-// A move takes at most this many nodes: a branch beyond it is left where it is, which keeps
-// each pass near the network's size on deep trees.
-constexpr int32_t most_nodes_moved = 256;
 // A sequence of moves tries moves of up to this many links more, goes on this many moves past
 // its best, and at most this many sequences are made.
 constexpr int32_t most_links_more = 2;
@@ -105,7 +102,7 @@ struct Move {
 
 }  // namespace
 
-TrimmedBorders trimBorders(double balance, int32_t trunk_zone, const std::vector<char>& kept_out,
+TrimmedBorders trimBorders(double balance, int32_t trunk_zone, const std::vector<char>& kept_out, int32_t most_nodes,
                            SupplyRequest& request, Supply& supply, std::vector<int32_t>& before) {
     const ZoneModel& model = *request.model;
     const size_t n = request.zone.size();
@@ -170,7 +167,7 @@ TrimmedBorders trimBorders(double balance, int32_t trunk_zone, const std::vector
                 junction_count += tree.junctions_below[c];
                 moving_weight += tree.weight_below[c];
             }
-            if (pins > 0 || border == 0 || count > most_nodes_moved) continue;
+            if (pins > 0 || border == 0 || count > most_nodes) continue;
             if (junctions[a] > 0 && junction_count >= junctions[a]) continue;
             std::vector<int32_t> nodes = {v};
             for (const int32_t c : children)

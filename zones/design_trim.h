@@ -8,8 +8,11 @@
 namespace wdn {
 
 // Tries of the trim once the design passes: the first over every zone, the next (after the
-// check failed the one before) without the zones that keepOutOfBalance marks from that check.
+// check failed the one before) without the zones that keepOutOfBalance marks from that check
+// and with moves of fewer nodes each, which the check fails less often (on Net6 at 32 zones,
+// moves of up to 256 nodes failed it, of up to 32 held).
 inline constexpr int32_t trim_tries = 2;
+inline constexpr int32_t trim_most_nodes[trim_tries] = {256, 32};
 
 struct TrimmedBorders {
     int32_t nodes = 0;        // nodes moved
@@ -18,8 +21,8 @@ struct TrimmedBorders {
 
 // Once the design passes: border nodes move to a neighbouring zone where that leaves fewer
 // boundary links (links with known ends between two zones, closed in the file or not). A
-// node moves with the nodes that only it joins to the rest of its zone (a dangling branch,
-// at most a few hundred nodes), so the zone it leaves stays one piece over the joining links,
+// node moves with the nodes that only it joins to the rest of its zone (a dangling branch;
+// `most_nodes` at most in all), so the zone it leaves stays one piece over the joining links,
 // and the zone that takes them gets them over a joining link. Sources and both ends of every
 // inlet stay, so every zone keeps its supply and the supply tree is as it was; a move that
 // would make a border link of a check valve or a control valve, take a zone's last junction,
@@ -31,7 +34,7 @@ struct TrimmedBorders {
 // to where the links were fewest; sequences while one gains. The trunk (`trunk_zone`, -1 for
 // none) and the zones marked in `kept_out` (per zone position, shorter for none) neither give
 // nor take. The zones as they were go to `before` when anything moved.
-TrimmedBorders trimBorders(double balance, int32_t trunk_zone, const std::vector<char>& kept_out,
+TrimmedBorders trimBorders(double balance, int32_t trunk_zone, const std::vector<char>& kept_out, int32_t most_nodes,
                            SupplyRequest& request, Supply& supply, std::vector<int32_t>& before);
 
 }  // namespace wdn

@@ -30,6 +30,7 @@ struct Case {
     int32_t check_valve = -1; // a link
     int32_t control_valve = -1;
     std::vector<char> kept_out = {};
+    int32_t most_nodes = 256;
 };
 
 struct Design {
@@ -102,6 +103,15 @@ TEST(DesignTrim, BorderNodesAndBranchesMoveOnlyWhereBoundaryLinksFall) {
          {0, 0, 0, 0, 1, 1, 1, 1, 0}},
         {"the leaf is an end of zone 1's inlet: it stays", {{3, 8}, {8, 6}, {8, 7}}, {0, 0, 0, 0, 1, 1, 1, 1, 0},
          light_leaf, {0, 0, 0, 0, 1, 1, 1, 1, 0}, 0, 0.10, 10},
+        {"moves of one node at most take the branch over leaf first, at no link, then N8 at one fewer",
+         {{3, 8}, {8, 9}, {8, 6}, {9, 7}}, {0, 0, 0, 0, 1, 1, 1, 1, 0, 0}, {0, 1.5, 1, 1, 1, 1, 1, 1, 0.1, 0.1},
+         {0, 0, 0, 0, 1, 1, 1, 1, 1, 1}, 1, 0.10, 8, -1, -1, -1, {}, 1},
+        {"N8 holds N9, joined to it by four pipes, and takes it along for three links fewer",
+         {{3, 8}, {8, 6}, {8, 7}, {8, 5}, {8, 9}, {8, 9}, {8, 9}, {8, 9}, {9, 7}}, {0, 0, 0, 0, 1, 1, 1, 1, 0, 0},
+         {0, 1.5, 1, 1, 1, 1, 1, 1, 0.1, 0.1}, {0, 0, 0, 0, 1, 1, 1, 1, 1, 1}, 3},
+        {"the same with moves of one node at most: N8 cannot go alone and N9 alone costs three links",
+         {{3, 8}, {8, 6}, {8, 7}, {8, 5}, {8, 9}, {8, 9}, {8, 9}, {8, 9}, {9, 7}}, {0, 0, 0, 0, 1, 1, 1, 1, 0, 0},
+         {0, 1.5, 1, 1, 1, 1, 1, 1, 0.1, 0.1}, {0, 0, 0, 0, 1, 1, 1, 1, 0, 0}, 0, 0.10, 8, -1, -1, -1, {}, 1},
         {"the branch holds a source: it stays", {{3, 8}, {8, 9}, {8, 6}, {9, 7}}, {0, 0, 0, 0, 1, 1, 1, 1, 0, 0},
          {0, 1.5, 1, 1, 1, 1, 1, 1, 0.1, 0.1}, {0, 0, 0, 0, 1, 1, 1, 1, 0, 0}, 0, 0.10, 8, 9},
         {"the link left behind is a check valve, which cannot be closed: it stays", {{3, 8}, {8, 6}, {8, 7}},
@@ -132,7 +142,7 @@ TEST(DesignTrim, BorderNodesAndBranchesMoveOnlyWhereBoundaryLinksFall) {
                                                             return total;
                                                         }());
         std::vector<int32_t> before;
-        const TrimmedBorders trimmed = trimBorders(c.balance, -1, c.kept_out, d.request, d.supply, before);
+        const TrimmedBorders trimmed = trimBorders(c.balance, -1, c.kept_out, c.most_nodes, d.request, d.supply, before);
         EXPECT_EQ(d.request.zone, c.expected) << c.what;
         EXPECT_EQ(trimmed.links_fewer, c.fewer) << c.what;
         EXPECT_EQ(d.boundaryLinks(), links_before - c.fewer) << c.what;
