@@ -10,8 +10,7 @@ namespace wdn {
 // Tries of the trim once the design passes: the first over every zone, the next (after the
 // check failed the one before) without the zones that keepOutOfBalance marks from that check
 // and with moves of fewer nodes each, which the check fails less often: a large branch moved
-// is fed from its new zone over links that fed little of it (on ky17 at 32 zones, 161 nodes
-// moved failed the check, 27 held).
+// is fed from its new zone over links that fed little of it.
 inline constexpr int32_t trim_tries = 2;
 inline constexpr int32_t trim_most_nodes[trim_tries] = {256, 32};
 
