@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string_view>
 #include <tuple>
 
@@ -181,15 +182,17 @@ bool planParts(const MergedArea& area, int32_t max_inlets, SupplyRequest& reques
 // The divisions of the area into `parts` that work, those that close the least flow of the
 // unchanged network first: of equal demand and, in two for a zone of n > 2 zones as formed,
 // also 1/n and the rest. The graph is cut once by the zoning's link weights and once by the
-// links' mean flow, which puts borders where little water crosses.
+// links' mean flow, which puts borders where little water crosses. With `uneven`, halves of a
+// third and two thirds of the demand instead.
 std::vector<Division> rankedDivisions(const MergedArea& area, int32_t parts, int32_t formed,
                                       const ZoningRequest& zoning, const ZoningRequest& by_flow, int32_t max_inlets,
-                                      SupplyRequest& request, const Supply& supply) {
+                                      SupplyRequest& request, const Supply& supply, bool uneven = false) {
     std::vector<int32_t> local(zoning.node_weight.size(), -1);
     for (size_t i = 0; i < area.members.size(); ++i) local[area.members[i]] = static_cast<int32_t>(i);
     std::vector<Division> found;
     std::vector<std::vector<double>> shares = {{}};
     if (parts == 2 && formed > 2) shares.push_back({1.0 / formed, 1.0 - 1.0 / formed});
+    if (uneven) shares = {{1.0 / 3.0, 2.0 / 3.0}, {2.0 / 3.0, 1.0 / 3.0}};
     for (const ZoningRequest* weights : {&zoning, &by_flow}) {
         const RealGraph graph = memberGraph(*weights, area.members, local);
         for (const std::vector<double>& share : shares)
@@ -221,6 +224,12 @@ std::vector<Division> rankedDivisions(const MergedArea& area, int32_t parts, int
     return found;
 }
 
+std::vector<std::vector<int32_t>> partsOf(const std::vector<Division>& divisions) {
+    std::vector<std::vector<int32_t>> parts;
+    for (const Division& division : divisions) parts.push_back(division.part);
+    return parts;
+}
+
 std::string zoneList(const std::vector<int32_t>& positions, int32_t label_offset) {
     std::string list;
     for (size_t i = 0; i < positions.size(); ++i) {
@@ -237,7 +246,40 @@ void mergeBack(int32_t from, int32_t into, HeldZones& held, SupplyRequest& reque
     held.merge(from, into);
 }
 
+// How many members the two divisions place apart, at least: those outside the pairs of parts
+// of most overlap, matched greedily.
+size_t membersMoved(const std::vector<int32_t>& a, const std::vector<int32_t>& b, size_t parts) {
+    std::vector<size_t> overlap(parts * parts, 0);
+    for (size_t i = 0; i < a.size(); ++i) ++overlap[static_cast<size_t>(a[i]) * parts + static_cast<size_t>(b[i])];
+    std::vector<char> used_a(parts, 0);
+    std::vector<char> used_b(parts, 0);
+    size_t kept = 0;
+    for (size_t pair = 0; pair < parts; ++pair) {
+        size_t best = overlap.size();
+        for (size_t cell = 0; cell < overlap.size(); ++cell)
+            if (!used_a[cell / parts] && !used_b[cell % parts] &&
+                (best == overlap.size() || overlap[cell] > overlap[best]))
+                best = cell;
+        used_a[best / parts] = 1;
+        used_b[best % parts] = 1;
+        kept += overlap[best];
+    }
+    return a.size() - kept;
+}
+
 }  // namespace
+
+std::vector<size_t> distinctDivisions(const std::vector<std::vector<int32_t>>& ranked, int32_t parts) {
+    std::vector<size_t> distinct;
+    for (size_t r = 0; r < ranked.size(); ++r) {
+        const size_t least = std::max<size_t>(2, ranked[r].size() / 20);
+        if (std::all_of(distinct.begin(), distinct.end(), [&](size_t d) {
+                return membersMoved(ranked[d], ranked[r], static_cast<size_t>(parts)) >= least;
+            }))
+            distinct.push_back(r);
+    }
+    return distinct;
+}
 
 FailingBeforeSplits::FailingBeforeSplits(const std::vector<char>& failing_zones, const std::vector<ZoneFigures>& zones)
     : failing(failing_zones) {
@@ -314,7 +356,17 @@ std::vector<SplitTrial> splitZones(HeldZones& held, const std::vector<int32_t>& 
         const size_t nth = static_cast<size_t>(tried - first_try);
         std::vector<Division> ranked;
         for (; parts >= 2; --parts) {
-            ranked = rankedDivisions(area, parts, held.formed[m], zoning, by_flow, max_inlets, request, supply);
+            std::vector<Division> all =
+                rankedDivisions(area, parts, held.formed[m], zoning, by_flow, max_inlets, request, supply);
+            // Where the even ones have no other border left, uneven halves follow them.
+            if (parts == 2 && nth >= distinctDivisions(partsOf(all), parts).size()) {
+                std::vector<Division> more = rankedDivisions(area, parts, held.formed[m], zoning, by_flow, max_inlets,
+                                                             request, supply, true);
+                std::move(more.begin(), more.end(), std::back_inserter(all));
+            }
+            const std::vector<std::vector<int32_t>> divided = partsOf(all);
+            ranked.clear();
+            for (const size_t d : distinctDivisions(divided, parts)) ranked.push_back(std::move(all[d]));
             if (nth < ranked.size()) break;
         }
         if (parts < 2) {

@@ -48,12 +48,21 @@ struct SplitTrial {
 // neighbouring part one step nearer those, through its links of most mean inflow, up to
 // `max_inlets`. The divisions of a part count are ranked by
 // the mean flow of the unchanged network through the border links that close, least first; a
-// zone whose splits with as many parts failed before takes the next in that order. What was
-// done, in words, goes to `actions`.
+// zone whose splits with as many parts failed before takes the next in that order that
+// differs materially from those (distinctDivisions); in two parts, where none is left, uneven
+// halves (a third and two thirds of the demand) follow. What was done, in words, goes to
+// `actions`.
 // A zone marked in `failing` (per zone position, may be empty) is left as it is.
 std::vector<SplitTrial> splitMergedZones(HeldZones& held, const ZoningRequest& zoning, int32_t max_inlets,
                                          int32_t label_offset, SupplyRequest& request, Supply& supply,
                                          std::vector<std::string>& actions, const std::vector<char>& failing = {});
+
+// Of the divisions of one area into `parts` (per member, its part 0..parts-1), ranked best
+// first: those that differ materially from every one kept before them, by position in
+// `ranked`. A division that places a node or two (or less than a twentieth of the area) apart
+// from one ranked higher is left out: it would fail as that one did, so a zone's next try is
+// a different border.
+std::vector<size_t> distinctDivisions(const std::vector<std::vector<int32_t>>& ranked, int32_t parts);
 
 // Splits of heavy zones in the design's whole run.
 inline constexpr int32_t heavy_split_tries = 4;

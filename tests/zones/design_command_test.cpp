@@ -197,13 +197,16 @@ TEST(DesignCommand, AZoneWhoseOnlyInletCannotHoldPressureGetsASecondOne) {
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1][3] + rows[2][3], "metermeter");
 
-    // With one inlet allowed, the far zone merges into the zone that feeds it.
+    // With one inlet allowed, the far zone merges into the zone that feeds it; split again, the
+    // halves of equal demand fail, and a third beside two thirds holds on one inlet.
     const ProcessResult one = runZones({"design", network.string(), "--zones", "2", "--max-inlets", "1", "--output",
                                         (dir / "one").string()},
                                        dir.path());
     ASSERT_EQ(one.exit_status, 0) << one.standard_error;
     EXPECT_NE(one.standard_output.find("zone 2 merged into zone 1"), std::string::npos) << one.standard_output;
-    EXPECT_EQ(summaryValue(one.standard_output, "Zones designed"), "1");
+    EXPECT_EQ(summaryValue(one.standard_output, "Zones designed"), "2");
+    EXPECT_EQ(summaryValue(one.standard_output, "Metered inlets"), "1");
+    EXPECT_EQ(summaryValue(one.standard_output, "Works as DMAs"), "yes");
     EXPECT_EQ(summaryValue(one.standard_output, "Infeasible zones"), "none");
 }
 

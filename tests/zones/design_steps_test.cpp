@@ -381,6 +381,42 @@ TEST(DesignRepair, AMergedZoneSplitsInTwoAndMergesBackWhenTheSplitFails) {
     EXPECT_TRUE(splitMergedZones(held, zoning, 2, 1, request, supply, actions).empty());
 }
 
+TEST(DesignRepair, ASplitsNextTryIsADivisionThatDiffersFromTheOnesBefore) {
+    // Divisions of hand-made areas, ranked best first: the tries go through the kept ones.
+    const std::vector<int32_t> halves = {0, 0, 0, 0, 1, 1, 1, 1};
+    const std::vector<int32_t> one_moved = {0, 0, 0, 1, 1, 1, 1, 1};
+    const std::vector<int32_t> other = {0, 1, 1, 0, 0, 1, 1, 0};
+    const std::vector<int32_t> other_one_moved = {0, 1, 1, 0, 0, 1, 1, 1};
+    const std::vector<int32_t> thirds = {0, 0, 0, 1, 1, 1, 2, 2};
+    // Parts numbered otherwise and one node moved: still the same division.
+    const std::vector<int32_t> thirds_renamed = {0, 0, 2, 2, 2, 2, 1, 1};
+    // Two nodes moved: another division.
+    const std::vector<int32_t> thirds_shifted = {0, 0, 1, 1, 1, 2, 2, 2};
+    std::vector<int32_t> large(60, 0);
+    std::fill(large.begin() + 30, large.end(), 1);
+    std::vector<int32_t> large_two_moved = large;
+    large_two_moved[30] = large_two_moved[31] = 0;
+    std::vector<int32_t> large_three_moved = large_two_moved;
+    large_three_moved[32] = 0;
+    struct Case {
+        const char* name;
+        std::vector<std::vector<int32_t>> ranked;
+        int32_t parts;
+        std::vector<size_t> tried;
+    };
+    const std::vector<Case> cases = {
+        {"the second but for one node like the first: the third", {halves, one_moved, other}, 2, {0, 2}},
+        {"like the first, ranked after another", {halves, other, one_moved}, 2, {0, 1}},
+        {"like the second kept", {halves, other, other_one_moved}, 2, {0, 1}},
+        {"the same division twice", {halves, halves}, 2, {0}},
+        {"all different", {halves, other}, 2, {0, 1}},
+        {"three parts, numbered otherwise", {thirds, thirds_renamed, thirds_shifted}, 3, {0, 2}},
+        {"a twentieth of a large area at least", {large, large_two_moved, large_three_moved}, 2, {0, 2}},
+        {"none", {}, 2, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(distinctDivisions(c.ranked, c.parts), c.tried) << c.name;
+}
+
 // Every zone one piece over the joining links, every fed zone's inlets between it and its
 // parent, the parents a tree ending at zones with a source, and the roles those of the zones.
 void expectSupplyTree(const NodeAdjacency& adjacency, const SupplyRequest& request, const Supply& supply) {
@@ -509,6 +545,10 @@ TEST(DesignRepair, HeavyZonesTryOneBorderMoreWhileTheDesignsTriesLast) {
         borders.push_back(request.zone);
         EXPECT_TRUE(settleSplits(held, trials, {0, 1}, 1, request, supply, actions));
     }
+    // The halves of the row are all a node apart: the second try is an uneven division.
+    int32_t apart = 0;
+    for (size_t v = 0; v < borders[0].size(); ++v) apart += borders[0][v] != borders[1][v];
+    EXPECT_GE(apart, 2);
     tries_left = 1;
     trials = splitHeavyZones(held, {0}, tries_left, row.zoning, 2, 1, request, supply, actions);
     if (!trials.empty()) {
