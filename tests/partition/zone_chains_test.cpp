@@ -8,27 +8,12 @@
 
 #include "partition/zone_chains.h"
 #include "partition/zone_refinement.h"
+#include "tests/partition/real_graph_of.h"
 
 namespace wdn {
 namespace {
 
-// A graph of vertices of the given weights and edges of weight 1.
-RealGraph graphOf(const std::vector<double>& weights, const std::vector<std::pair<int32_t, int32_t>>& edges) {
-    std::vector<std::vector<int32_t>> rows(weights.size());
-    for (const auto& [a, b] : edges) {
-        rows[a].push_back(b);
-        rows[b].push_back(a);
-    }
-    RealGraph graph;
-    graph.xadj.push_back(0);
-    for (const std::vector<int32_t>& row : rows) {
-        graph.adjncy.insert(graph.adjncy.end(), row.begin(), row.end());
-        graph.edge_weight.insert(graph.edge_weight.end(), row.size(), 1.0);
-        graph.xadj.push_back(static_cast<int32_t>(graph.adjncy.size()));
-    }
-    graph.vertex_weight = weights;
-    return graph;
-}
+using testing::graphOf;
 
 double heaviest(const RealGraph& graph, const std::vector<int32_t>& zone, size_t zone_count) {
     std::vector<double> load(zone_count, 0.0);

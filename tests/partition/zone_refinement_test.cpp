@@ -7,29 +7,12 @@
 #include <vector>
 
 #include "partition/zone_refinement.h"
+#include "tests/partition/real_graph_of.h"
 
 namespace wdn {
 namespace {
 
-// A graph from its vertex weights and its edges (a, b, weight).
-RealGraph graphOf(const std::vector<double>& weights, const std::vector<std::tuple<int, int, double>>& edges) {
-    std::vector<std::vector<std::pair<int32_t, double>>> rows(weights.size());
-    for (const auto& [a, b, w] : edges) {
-        rows[a].emplace_back(b, w);
-        rows[b].emplace_back(a, w);
-    }
-    RealGraph graph;
-    graph.xadj.push_back(0);
-    for (const auto& row : rows) {
-        for (const auto& [w, weight] : row) {
-            graph.adjncy.push_back(w);
-            graph.edge_weight.push_back(weight);
-        }
-        graph.xadj.push_back(static_cast<int32_t>(graph.adjncy.size()));
-    }
-    graph.vertex_weight = weights;
-    return graph;
-}
+using testing::graphOf;
 
 std::vector<std::tuple<int, int, double>> path(int count) {
     std::vector<std::tuple<int, int, double>> edges;

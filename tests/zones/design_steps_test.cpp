@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "partition/zone_refinement.h"
+#include "tests/partition/real_graph_of.h"
 #include "zones/design_border_shift.h"
 #include "zones/design_check.h"
 #include "zones/design_feeding.h"
@@ -21,6 +22,8 @@
 
 namespace wdn {
 namespace {
+
+using testing::graphOf;
 
 // A model of junctions N0.. joined by pipes given as (start, end, diameter).
 ZoneModel chain(int nodes, const std::vector<std::tuple<int, int, double>>& pipes) {
@@ -860,24 +863,6 @@ TEST(DesignRepair, BalancingMovesBorderNodesButNeverAnInletEnd) {
     EXPECT_TRUE(before.empty());
 }
 
-// A graph of vertices of the given weights and edges of weight 1.
-RealGraph realGraph(const std::vector<double>& weight, const std::vector<std::pair<int32_t, int32_t>>& edges) {
-    std::vector<std::vector<int32_t>> neighbours(weight.size());
-    for (const auto& [a, b] : edges) {
-        neighbours[a].push_back(b);
-        neighbours[b].push_back(a);
-    }
-    RealGraph graph;
-    graph.vertex_weight = weight;
-    graph.xadj.push_back(0);
-    for (const std::vector<int32_t>& list : neighbours) {
-        graph.adjncy.insert(graph.adjncy.end(), list.begin(), list.end());
-        graph.edge_weight.insert(graph.edge_weight.end(), list.size(), 1.0);
-        graph.xadj.push_back(static_cast<int32_t>(graph.adjncy.size()));
-    }
-    return graph;
-}
-
 TEST(DesignRepair, HeaviestZonesGiveBorderVerticesAndTheirBranchesAroundFixedOnes) {
     // Vertices of weight 1 unless given; every zone one piece.
     const std::vector<std::pair<int32_t, int32_t>> path5 = {{0, 1}, {1, 2}, {2, 3}, {3, 4}};
@@ -910,7 +895,7 @@ TEST(DesignRepair, HeaviestZonesGiveBorderVerticesAndTheirBranchesAroundFixedOne
          2.57, {0, 0, 0, 1, 1, 2, 2}},
     };
     for (const Case& c : cases) {
-        const RealGraph graph = realGraph(std::vector<double>(c.zone.size(), 1.0), c.edges);
+        const RealGraph graph = graphOf(std::vector<double>(c.zone.size(), 1.0), c.edges);
         std::vector<int32_t> zone = c.zone;
         const int32_t moved = peelHeaviestZones(graph, c.fixed, c.district, c.limit, zone);
         EXPECT_EQ(zone, c.expected) << c.what;
